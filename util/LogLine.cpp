@@ -18,6 +18,9 @@ const uint16_t kLevelAttributes[] = {0,
                                      CONSOLE_GREEN,
                                      CONSOLE_RED | CONSOLE_BLUE};
 
+// A stream writes a number only while 65 bytes of room are left.
+constexpr int32_t kTextRoom = 96;
+
 const char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -26,7 +29,9 @@ const char kDigitPairs[] =
 bool validLevel(int32_t level) { return level >= LOG_TRACE && level <= LOG_FATAL; }
 
 // One local hour of the calling thread: local time at `hourStart` is year-month-day hour:00:00,
-// and the mapping is linear for every time in [validFrom, validUntil).
+// and the mapping is linear for every time in [validFrom, validUntil). The header text of
+// the last second and of the thread's id are kept beside it, as most lines of a thread
+// fall in the second of the line before and every one has the same id.
 struct LocalHourCache {
   int64_t validFrom = 0;
   int64_t validUntil = 0;
@@ -35,6 +40,14 @@ struct LocalHourCache {
   int month = 0;
   int day = 0;
   int hour = 0;
+  bool secondKnown = false;
+  int64_t second = 0;
+  int32_t secondTextLength = 0;
+  char secondText[kTextRoom];  // "2024-03-05 14:07:09."
+  bool threadKnown = false;
+  uint32_t threadId = 0;
+  int32_t threadTextLength = 0;
+  char threadText[kTextRoom];  // " [4321] "
 };
 
 thread_local LocalHourCache t_hour;
@@ -127,27 +140,41 @@ uint16_t levelConsoleAttribute(int32_t level) { return validLevel(level) ? kLeve
 
 void writeLineHeader(RecordStream& stream, int64_t time, uint32_t milliseconds, uint32_t threadId, int32_t level) {
   LocalHourCache& cache = t_hour;
-  if (time < cache.validFrom || time >= cache.validUntil) refreshLocalHour(cache, time);
-  const int64_t intoHour = time - cache.hourStart;
+  if (!cache.secondKnown || time != cache.second) {
+    if (time < cache.validFrom || time >= cache.validUntil) refreshLocalHour(cache, time);
+    const int64_t intoHour = time - cache.hourStart;
+    RecordStream out(cache.secondText, cache.secondText + sizeof cache.secondText);
+    out.writeUnsigned(static_cast<uint64_t>(cache.year), 4);
+    out.writeChar('-');
+    out.writeUnsigned(static_cast<uint64_t>(cache.month), 2);
+    out.writeChar('-');
+    out.writeUnsigned(static_cast<uint64_t>(cache.day), 2);
+    out.writeChar(' ');
+    out.writeUnsigned(static_cast<uint64_t>(cache.hour), 2);
+    out.writeChar(':');
+    out.writeUnsigned(static_cast<uint64_t>(intoHour / 60), 2);
+    out.writeChar(':');
+    out.writeUnsigned(static_cast<uint64_t>(intoHour % 60), 2);
+    out.writeChar('.');
+    cache.second = time;
+    cache.secondTextLength = out.written();
+    cache.secondKnown = true;
+  }
+  if (!cache.threadKnown || threadId != cache.threadId) {
+    RecordStream out(cache.threadText, cache.threadText + sizeof cache.threadText);
+    out.writeChar(' ');
+    out.writeChar('[');
+    out.writeUnsigned(threadId, 4);
+    out.writeChar(']');
+    out.writeChar(' ');
+    cache.threadId = threadId;
+    cache.threadTextLength = out.written();
+    cache.threadKnown = true;
+  }
 
-  stream.writeUnsigned(static_cast<uint64_t>(cache.year), 4);
-  stream.writeChar('-');
-  stream.writeUnsigned(static_cast<uint64_t>(cache.month), 2);
-  stream.writeChar('-');
-  stream.writeUnsigned(static_cast<uint64_t>(cache.day), 2);
-  stream.writeChar(' ');
-  stream.writeUnsigned(static_cast<uint64_t>(cache.hour), 2);
-  stream.writeChar(':');
-  stream.writeUnsigned(static_cast<uint64_t>(intoHour / 60), 2);
-  stream.writeChar(':');
-  stream.writeUnsigned(static_cast<uint64_t>(intoHour % 60), 2);
-  stream.writeChar('.');
+  stream.writeText(cache.secondText, static_cast<size_t>(cache.secondTextLength));
   stream.writeUnsigned(milliseconds, 3);
-  stream.writeChar(' ');
-  stream.writeChar('[');
-  stream.writeUnsigned(threadId, 4);
-  stream.writeChar(']');
-  stream.writeChar(' ');
+  stream.writeText(cache.threadText, static_cast<size_t>(cache.threadTextLength));
   if (validLevel(level)) stream.writeText(kLevelTexts[level], static_cast<size_t>(kLevelLengths[level]));
   stream.writeChar(' ');
 }

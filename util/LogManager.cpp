@@ -64,7 +64,7 @@ LogManager::~LogManager() {
 // ---- records -------------------------------------------------------------------------
 
 LogRecord* LogManager::newRecord(int32_t id, int32_t level) {
-  LogRecord* record = m_pool.takeRecord();
+  LogRecord* record = m_exchange.takeRecord();
   record->loggerId = id;
   record->level = level;
   record->kind = RECORD_LINE;
@@ -83,7 +83,7 @@ LogRecord* LogManager::newRecord(int32_t id, int32_t level) {
   return record;
 }
 
-void LogManager::freeRecord(LogRecord* record) { m_pool.giveRecord(record); }
+void LogManager::freeRecord(LogRecord* record) { m_exchange.giveRecord(record); }
 
 bool LogManager::acceptsLog(int32_t id, int32_t level) {
   if (!validId(id) || !m_running.load(std::memory_order_relaxed)) return false;
@@ -93,12 +93,12 @@ bool LogManager::acceptsLog(int32_t id, int32_t level) {
 
   // Above 20000 queued records producers are slowed down, linearly up to a certain
   // 100 ms sleep at 40000, rather than the queue being bounded.
-  const size_t queued = m_shared.size();
+  const size_t queued = m_exchange.size();
   if (queued <= kBackPressureStart) return true;
   unsigned rate = static_cast<unsigned>((queued * 100 - 2000000) / 20000);
   if (rate > 100) rate = 100;
   if (static_cast<unsigned>(rand() % 100) >= rate) return true;
-  if (rate > 50 && m_shared.size() <= kBackPressureStart) return true;
+  if (rate > 50 && m_exchange.size() <= kBackPressureStart) return true;
   std::this_thread::sleep_for(std::chrono::milliseconds(rate));
   return true;
 }
@@ -126,8 +126,7 @@ bool LogManager::pushRecord(LogRecord* record, const char* file, int line) {
   end[2] = '\0';
   record->textLength += 2;
 
-  QueuedLine* queuedLine = m_pool.lineFrom(record);
-  const size_t queued = m_shared.pushLine(queuedLine);
+  const size_t queued = m_exchange.queueLine(record);
   if (queued >= kWakeWriterAt && m_writerIdle.load(std::memory_order_relaxed) && m_writerIdle.exchange(false)) {
     std::lock_guard<std::mutex> lock(m_idleMutex);
     m_idleWake.notify_one();
@@ -233,18 +232,7 @@ bool LogManager::queueSettingChange(int32_t id, RecordKind kind, int32_t value, 
   }
   // While the writer runs, changes travel through the queue so that they apply between
   // lines, in order.
-  QueuedLine* change = m_pool.newLine(text.size());
-  change->loggerId = id;
-  change->kind = kind;
-  change->kindValue = value;
-  change->level = LOG_DEBUG;
-  change->time = 0;
-  change->milliseconds = 0;
-  change->threadId = 0;
-  change->textLength = static_cast<int32_t>(text.size());
-  memcpy(change->text, text.data(), text.size());
-  change->text[text.size()] = '\0';
-  m_shared.pushChange(change);
+  m_exchange.queueChange(id, kind, value, text);
   return true;
 }
 
@@ -326,9 +314,9 @@ bool LogManager::start() {
     return false;
   }
   m_startSem.reset(0);
-  m_pool.prepare(kPreparedSlots, kPreparedRecords);
+  m_exchange.prepare(kPreparedSlots, kPreparedRecords);
   if (!startThread()) {
-    m_pool.release();
+    m_exchange.release();
     consoleWritePlain("logger: create logger thread error! \r\n");
     return false;
   }
@@ -345,8 +333,7 @@ bool LogManager::stop() {
   m_idleWake.notify_all();
   joinThread();
   // Records pushed by producers that raced with the stop are dropped, never written.
-  m_shared.clear();
-  m_pool.release();
+  m_exchange.release();
   return true;
 }
 
@@ -361,7 +348,7 @@ void LogManager::logLoggerSummary(int32_t id) {
 void LogManager::idleWait(std::chrono::milliseconds poll) {
   std::unique_lock<std::mutex> lock(m_idleMutex);
   m_writerIdle = true;
-  m_idleWake.wait_for(lock, poll, [this] { return !m_running || m_shared.size() >= kWakeWriterAt; });
+  m_idleWake.wait_for(lock, poll, [this] { return !m_running || m_exchange.size() >= kWakeWriterAt; });
   m_writerIdle = false;
 }
 
@@ -381,7 +368,7 @@ void LogManager::run() {
     const bool wrote = m_writer.drain();
     poll = wrote ? kBusyPoll : std::min(poll * 2, kIdlePoll);
     idleWait(poll);
-    if (!m_running && m_shared.size() == 0) {
+    if (!m_running && m_exchange.size() == 0) {
       m_writer.disableAll();
       return;
     }

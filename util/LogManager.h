@@ -1,7 +1,8 @@
 // The logger's implementation: the calls of producers and of start-up, the loggers'
 // settings and configuration, and the writer thread's life. The parts it is made of
-// live in their own units: the record pool and slots (LogRecordPool.h), the shared
-// queue (LogQueue.h), the writer's work (LogWriter.h) and the file choice (LogFile.h).
+// live in their own units: the records, slots and queue between producers and the
+// writer (LogExchange.h), the writer's work (LogWriter.h) and the file choice
+// (LogFile.h).
 #pragma once
 
 #include <atomic>
@@ -13,8 +14,7 @@
 #include <utility>
 
 #include "LogConfig.h"
-#include "LogQueue.h"
-#include "LogRecordPool.h"
+#include "LogExchange.h"
 #include "LogWriter.h"
 #include "Logger.h"
 #include "LoggerState.h"
@@ -50,7 +50,7 @@ class LogManager : public ThreadHelper, public ILogManager {
   bool isLoggerEnabled(int32_t id) override;
   uint64_t totalWriteCount() override { return m_writer.writeCount(); }
   uint64_t totalWriteBytes() override { return m_writer.writeBytes(); }
-  uint64_t totalPushCount() override { return m_shared.pushedLines(); }
+  uint64_t totalPushCount() override { return m_exchange.pushedLines(); }
   uint64_t totalPopCount() override { return m_writer.popCount(); }
   uint32_t activeLoggerCount() override;
   LogRecord* newRecord(int32_t id, int32_t level) override;
@@ -85,10 +85,9 @@ class LogManager : public ThreadHelper, public ILogManager {
   std::atomic<int32_t> m_lastId{0};
   LoggerState m_loggers[LOGGER_MAX];
 
-  // Apart from one another, so that producers, the pool and the writer do not share
-  // cache lines.
-  alignas(256) SharedQueue m_shared;
-  alignas(256) RecordPool m_pool;
+  // Apart from one another, so that producers, the exchange and the writer do not
+  // share cache lines.
+  alignas(256) LogExchange m_exchange;
   alignas(256) LogConsole m_console;
 
   // Lets stop() and a growing backlog cut the writer's idle poll short.
@@ -96,5 +95,5 @@ class LogManager : public ThreadHelper, public ILogManager {
   std::condition_variable m_idleWake;
   std::atomic<bool> m_writerIdle{false};
 
-  alignas(256) LogWriter m_writer{m_loggers, m_lastId, m_processName, m_shared, m_pool, m_console};
+  alignas(256) LogWriter m_writer{m_loggers, m_lastId, m_processName, m_exchange, m_console};
 };

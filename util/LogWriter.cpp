@@ -20,24 +20,24 @@ void LogConsole::print(const char* text, size_t length, int32_t level) {
 void LogConsole::print(const char* text, int32_t level) { print(text, strlen(text), level); }
 
 LogWriter::LogWriter(LoggerState* loggers, const std::atomic<int32_t>& lastId, const std::string& processName,
-                     SharedQueue& shared, RecordPool& pool, LogConsole& console)
+                     LogExchange& exchange, LogConsole& console)
     : m_loggers(loggers),
       m_lastId(lastId),
       m_processName(processName),
-      m_shared(shared),
+      m_exchange(exchange),
       m_console(console),
-      m_writtenLines(pool) {}
+      m_writtenLines(exchange) {}
 
 bool LogWriter::drain() {
   bool took = false;
   for (;;) {
-    if (m_queue == nullptr && (m_queue = m_shared.takeAll()) == nullptr) {
+    m_exchange.takeAll(m_taken);
+    if (m_taken.empty()) {
       m_writtenLines.returnAll();
       break;
     }
-    QueuedLine* record = m_queue;
-    m_queue = record->next;
-    write(record);
+    for (QueuedLine* line : m_taken) write(line);
+    m_taken.clear();
     took = true;
   }
 

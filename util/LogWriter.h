@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "LogFile.h"
-#include "LogQueue.h"
-#include "LogRecordPool.h"
+#include "LogExchange.h"
 #include "Logger.h"
 #include "LoggerState.h"
 #include "ThreadHelpers.h"
@@ -29,8 +29,7 @@ class LogWriter {
  public:
   // `loggers` holds LOGGER_MAX entries, of which ids 0 to `lastId` are in use.
   LogWriter(LoggerState* loggers, const std::atomic<int32_t>& lastId, const std::string& processName,
-            SharedQueue& shared, RecordPool& pool, LogConsole& console);
-  ~LogWriter() { deleteQueuedLines(m_queue); }
+            LogExchange& exchange, LogConsole& console);
   LogWriter(const LogWriter&) = delete;
   LogWriter& operator=(const LogWriter&) = delete;
 
@@ -61,12 +60,12 @@ class LogWriter {
   LoggerState* m_loggers;
   const std::atomic<int32_t>& m_lastId;
   const std::string& m_processName;
-  SharedQueue& m_shared;
+  LogExchange& m_exchange;
   LogConsole& m_console;
   LogFile m_files[LOGGER_MAX];
   uint32_t m_unflushed[LOGGER_MAX] = {};
 
-  alignas(256) QueuedLine* m_queue = nullptr;  // taken from the shared queue, oldest first
+  alignas(256) std::vector<QueuedLine*> m_taken;  // taken from the exchange, oldest first
   WrittenLines m_writtenLines;
   std::atomic<uint64_t> m_popped{0};
   std::atomic<uint64_t> m_written{0};
