@@ -9,14 +9,31 @@ namespace {
 
 constexpr size_t kPoolMax = 200;
 // Most lines fit a fixed slot, recycled without the allocator; a longer line is
-// allocated to its size and freed once written.
+// allocated to its size and freed once written. A slot is four whole cache lines, so
+// fetching it ahead takes four fetches whatever the allocator's layout.
 constexpr size_t kSlotSize = 256;
+constexpr std::align_val_t kSlotAlignment{64};
 // How many slots ahead of the one taken the next is fetched for writing.
 constexpr size_t kFetchAhead = 8;
 
-QueuedLine* makeLine(size_t size, bool inSlot) {
+QueuedLine* makeLine(size_t size) {
   auto* line = new (::operator new(size)) QueuedLine;
-  line->inSlot = inSlot;
+  line->inSlot = false;
+  line->text = reinterpret_cast<char*>(line + 1);
+  return line;
+}
+
+// Written slots come back from the writer's cache; a caller's next locked instruction
+// would wait for its stores to get them back, unless they were fetched for writing
+// some calls ahead.
+void fetchForWriting(const QueuedLine* slot) {
+  const char* bytes = reinterpret_cast<const char*>(slot);
+  for (size_t offset = 0; offset < kSlotSize; offset += 64) __builtin_prefetch(bytes + offset, 1);
+}
+
+QueuedLine* makeSlot() {
+  auto* line = new (::operator new(kSlotSize, kSlotAlignment)) QueuedLine;
+  line->inSlot = true;
   line->text = reinterpret_cast<char*>(line + 1);
   return line;
 }
@@ -35,12 +52,11 @@ void copyLine(const LogRecord& record, QueuedLine& line) {
 
 }  // namespace
 
-void deleteQueuedLines(QueuedLine* line) {
-  while (line != nullptr) {
-    QueuedLine* next = line->next;
+void LogExchange::freeLine(QueuedLine* line) {
+  if (line->inSlot)
+    ::operator delete(line, kSlotAlignment);
+  else
     ::operator delete(line);
-    line = next;
-  }
 }
 
 LogExchange::~LogExchange() { release(); }
@@ -72,15 +88,10 @@ QueuedLine* LogExchange::popSlot() {
   if (m_freeSlots.empty()) return nullptr;
   QueuedLine* slot = m_freeSlots.back();
   m_freeSlots.pop_back();
-  if (m_freeSlots.size() > kFetchAhead) {
-    // The header and a line of up to about 130 bytes, some calls ahead: the written
-    // slots come back from the writer's cache, and a caller's next locked instruction
-    // would otherwise wait for its stores to get them.
-    const char* ahead = reinterpret_cast<const char*>(m_freeSlots[m_freeSlots.size() - 1 - kFetchAhead]);
-    __builtin_prefetch(ahead, 1);
-    __builtin_prefetch(ahead + 64, 1);
-    __builtin_prefetch(ahead + 128, 1);
-  }
+  const size_t free = m_freeSlots.size();
+  if (free > kFetchAhead) fetchForWriting(m_freeSlots[free - 1 - kFetchAhead]);
+  // The pointers the next calls read, which the writer may have written.
+  if (free > 2 * kFetchAhead) __builtin_prefetch(&m_freeSlots[free - 1 - 2 * kFetchAhead]);
   return slot;
 }
 
@@ -96,7 +107,7 @@ size_t LogExchange::push(QueuedLine* line, bool isLine) {
 size_t LogExchange::queueLine(LogRecord* record) {
   const size_t textLength = static_cast<size_t>(record->textLength);
   if (sizeof(QueuedLine) + textLength + 1 > kSlotSize) {
-    QueuedLine* line = makeLine(sizeof(QueuedLine) + textLength + 1, false);
+    QueuedLine* line = makeLine(sizeof(QueuedLine) + textLength + 1);
     copyLine(*record, *line);
     size_t queued = 0;
     {
@@ -111,11 +122,9 @@ size_t LogExchange::queueLine(LogRecord* record) {
   if (line == nullptr) {
     // Past the slots made ahead: allocate without holding the others up.
     lock.unlock();
-    line = makeLine(kSlotSize, true);
+    line = makeSlot();
     lock.lock();
   }
-  line->inSlot = true;
-  line->text = reinterpret_cast<char*>(line + 1);
   copyLine(*record, *line);
   const size_t queued = push(line, true);
   if (m_records.size() < kPoolMax) {
@@ -129,7 +138,7 @@ size_t LogExchange::queueLine(LogRecord* record) {
 }
 
 void LogExchange::queueChange(int32_t id, RecordKind kind, int32_t value, const std::string& text) {
-  QueuedLine* change = makeLine(sizeof(QueuedLine) + text.size() + 1, false);
+  QueuedLine* change = makeLine(sizeof(QueuedLine) + text.size() + 1);
   change->loggerId = id;
   change->kind = kind;
   change->kindValue = value;
@@ -159,7 +168,10 @@ void LogExchange::takeAll(std::vector<QueuedLine*>& lines) {
 
 void LogExchange::returnSlots(QueuedLine* const* slots, size_t count) {
   std::lock_guard<SpinLock> lock(m_lock);
-  m_freeSlots.insert(m_freeSlots.end(), slots, slots + count);
+  // Beneath the top slots, which the last calls have fetched for writing already: the
+  // next burst starts on those, and its calls fetch the returned ones ahead.
+  const auto kept = static_cast<std::ptrdiff_t>(std::min(kFetchAhead, m_freeSlots.size()));
+  m_freeSlots.insert(m_freeSlots.end() - kept, slots, slots + count);
 }
 
 void LogExchange::prepare(size_t slots, size_t records) {
@@ -174,20 +186,23 @@ void LogExchange::prepare(size_t slots, size_t records) {
   // Room for every slot made ahead and as many made later before the stack grows.
   m_freeSlots.reserve(m_freeSlots.size() + 2 * slots);
   for (size_t i = 0; i < slots; ++i) {
-    QueuedLine* slot = makeLine(kSlotSize, true);
-    memset(static_cast<void*>(slot), 0, kSlotSize);
+    QueuedLine* slot = makeSlot();
+    memset(static_cast<void*>(slot + 1), 0, kSlotSize - sizeof(QueuedLine));
     m_freeSlots.push_back(slot);
   }
 }
 
 void LogExchange::release() {
   std::lock_guard<SpinLock> lock(m_lock);
-  deleteQueuedLines(m_newest);
-  m_newest = nullptr;
+  while (m_newest != nullptr) {
+    QueuedLine* next = m_newest->next;
+    freeLine(m_newest);
+    m_newest = next;
+  }
   m_size.store(0, std::memory_order_relaxed);
   for (LogRecord* record : m_records) delete record;
   m_records.clear();
   m_recordCount = 0;
-  for (QueuedLine* slot : m_freeSlots) ::operator delete(slot);
+  for (QueuedLine* slot : m_freeSlots) freeLine(slot);
   m_freeSlots.clear();
 }

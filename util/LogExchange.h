@@ -28,9 +28,6 @@ struct QueuedLine {
   char* text;   // the bytes right behind this header, text length plus a terminating zero
 };
 
-// Frees every line of a list, slots included.
-void deleteQueuedLines(QueuedLine* line);
-
 // The exchange's lock: producers hold it for a few pointer moves and a line's copy, so
 // a thread that finds it taken spins rather than sleeping, as sleeping and being woken
 // are system calls that cost far more than the wait. A holder that has lost its core
@@ -96,6 +93,8 @@ class LogExchange {
   void takeAll(std::vector<QueuedLine*>& lines);
   // Hands back `count` written slots in one hold of the lock.
   void returnSlots(QueuedLine* const* slots, size_t count);
+  // Frees a line's memory, a slot's or its own.
+  static void freeLine(QueuedLine* line);
 
   // ---- start and stop
 
@@ -128,14 +127,14 @@ class WrittenLines {
  public:
   explicit WrittenLines(LogExchange& exchange) : m_exchange(exchange) {}
   ~WrittenLines() {
-    for (size_t i = 0; i < m_count; ++i) ::operator delete(m_batch[i]);
+    for (size_t i = 0; i < m_count; ++i) LogExchange::freeLine(m_batch[i]);
   }
   WrittenLines(const WrittenLines&) = delete;
   WrittenLines& operator=(const WrittenLines&) = delete;
 
   void release(QueuedLine* line) {
     if (!line->inSlot) {
-      ::operator delete(line);
+      LogExchange::freeLine(line);
       return;
     }
     m_batch[m_count++] = line;
