@@ -77,11 +77,16 @@ LogRecord* LogExchange::takeRecord() {
 void LogExchange::giveRecord(LogRecord* record) {
   if (m_recordCount.load(std::memory_order_relaxed) < kPoolMax) {
     std::lock_guard<SpinLock> lock(m_lock);
-    m_records.push_back(record);
-    m_recordCount.store(m_records.size(), std::memory_order_relaxed);
-    return;
+    if (keepRecord(record)) return;
   }
   delete record;
+}
+
+bool LogExchange::keepRecord(LogRecord* record) {
+  if (m_records.size() >= kPoolMax) return false;
+  m_records.push_back(record);
+  m_recordCount.store(m_records.size(), std::memory_order_relaxed);
+  return true;
 }
 
 QueuedLine* LogExchange::popSlot() {
@@ -127,13 +132,9 @@ size_t LogExchange::queueLine(LogRecord* record) {
   }
   copyLine(*record, *line);
   const size_t queued = push(line, true);
-  if (m_records.size() < kPoolMax) {
-    m_records.push_back(record);
-    m_recordCount.store(m_records.size(), std::memory_order_relaxed);
-    record = nullptr;
-  }
+  const bool kept = keepRecord(record);
   lock.unlock();
-  delete record;
+  if (!kept) delete record;
   return queued;
 }
 

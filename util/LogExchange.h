@@ -59,8 +59,8 @@ class SpinLock {
 //
 // Free slots are a stack of pointers, the most recently written on top, so a burst
 // reuses the slots the writer has just handed back instead of cycling through all of
-// them, and taking one reads only this array, never the slot. The slot to go next is
-// fetched for writing ahead, so the caller that takes it does not wait for its memory.
+// them, and taking one reads only this array, never the slot. Slots are fetched for
+// writing some calls ahead, so the caller that takes one does not wait for its memory.
 //
 // The queue is newest first; the writer takes it whole and walks it back into push
 // order, so each thread's lines and setting changes keep their order.
@@ -110,6 +110,8 @@ class LogExchange {
   QueuedLine* popSlot();
   // Pushes a filled line and counts it, under the lock.
   size_t push(QueuedLine* line, bool isLine);
+  // Pools the record unless 200 are pooled, under the lock; false when it was not kept.
+  bool keepRecord(LogRecord* record);
 
   SpinLock m_lock;
   QueuedLine* m_newest = nullptr;  // under the lock

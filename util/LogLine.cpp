@@ -40,14 +40,12 @@ struct LocalHourCache {
   int month = 0;
   int day = 0;
   int hour = 0;
-  bool secondKnown = false;
   int64_t second = 0;
-  int32_t secondTextLength = 0;
-  char secondText[kTextRoom];  // "2024-03-05 14:07:09."
-  bool threadKnown = false;
+  int32_t secondTextLength = 0;  // 0 until the first line
+  char secondText[kTextRoom];    // "2024-03-05 14:07:09."
   uint32_t threadId = 0;
-  int32_t threadTextLength = 0;
-  char threadText[kTextRoom];  // " [4321] "
+  int32_t threadTextLength = 0;  // 0 until the first line
+  char threadText[kTextRoom];    // " [4321] "
 };
 
 thread_local LocalHourCache t_hour;
@@ -140,7 +138,7 @@ uint16_t levelConsoleAttribute(int32_t level) { return validLevel(level) ? kLeve
 
 void writeLineHeader(RecordStream& stream, int64_t time, uint32_t milliseconds, uint32_t threadId, int32_t level) {
   LocalHourCache& cache = t_hour;
-  if (!cache.secondKnown || time != cache.second) {
+  if (cache.secondTextLength == 0 || time != cache.second) {
     if (time < cache.validFrom || time >= cache.validUntil) refreshLocalHour(cache, time);
     const int64_t intoHour = time - cache.hourStart;
     RecordStream out(cache.secondText, cache.secondText + sizeof cache.secondText);
@@ -158,9 +156,8 @@ void writeLineHeader(RecordStream& stream, int64_t time, uint32_t milliseconds, 
     out.writeChar('.');
     cache.second = time;
     cache.secondTextLength = out.written();
-    cache.secondKnown = true;
   }
-  if (!cache.threadKnown || threadId != cache.threadId) {
+  if (cache.threadTextLength == 0 || threadId != cache.threadId) {
     RecordStream out(cache.threadText, cache.threadText + sizeof cache.threadText);
     out.writeChar(' ');
     out.writeChar('[');
@@ -169,7 +166,6 @@ void writeLineHeader(RecordStream& stream, int64_t time, uint32_t milliseconds, 
     out.writeChar(' ');
     cache.threadId = threadId;
     cache.threadTextLength = out.written();
-    cache.threadKnown = true;
   }
 
   stream.writeText(cache.secondText, static_cast<size_t>(cache.secondTextLength));
