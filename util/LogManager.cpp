@@ -92,12 +92,12 @@ bool LogManager::acceptsLog(int32_t id, int32_t level) {
 
   // Above 20000 queued records producers are slowed down, linearly up to a certain
   // 100 ms sleep at 40000, rather than the queue being bounded.
-  const size_t queued = m_exchange.size();
+  const size_t queued = m_exchange.backlog();
   if (queued <= kBackPressureStart) return true;
   unsigned rate = static_cast<unsigned>((queued * 100 - 2000000) / 20000);
   if (rate > 100) rate = 100;
   if (static_cast<unsigned>(rand() % 100) >= rate) return true;
-  if (rate > 50 && m_exchange.size() <= kBackPressureStart) return true;
+  if (rate > 50 && m_exchange.backlog() <= kBackPressureStart) return true;
   std::this_thread::sleep_for(std::chrono::milliseconds(rate));
   return true;
 }
@@ -347,7 +347,7 @@ void LogManager::logLoggerSummary(int32_t id) {
 void LogManager::idleWait(std::chrono::milliseconds poll) {
   std::unique_lock<std::mutex> lock(m_idleMutex);
   m_writerIdle = true;
-  m_idleWake.wait_for(lock, poll, [this] { return !m_running || m_exchange.size() >= kWakeWriterAt; });
+  m_idleWake.wait_for(lock, poll, [this] { return !m_running || m_exchange.backlog() >= kWakeWriterAt; });
   m_writerIdle = false;
 }
 
@@ -367,7 +367,7 @@ void LogManager::run() {
     const bool wrote = m_writer.drain();
     poll = wrote ? kBusyPoll : std::min(poll * 2, kIdlePoll);
     idleWait(poll);
-    if (!m_running && m_exchange.size() == 0) {
+    if (!m_running && m_exchange.backlog() == 0) {
       m_writer.disableAll();
       return;
     }
