@@ -84,8 +84,8 @@ QueuedLine* LogLane::popSlot() {
   return slot;
 }
 
-void LogLane::push(QueuedLine* line, bool isLine, std::atomic<uint64_t>& sequence) {
-  line->sequence = sequence.fetch_add(1, std::memory_order_relaxed);
+void LogLane::push(QueuedLine* line, bool isLine, uint64_t number) {
+  line->sequence = number;
   line->next = m_newest;
   m_newest = line;
   if (isLine) m_pushedLines.store(m_pushedLines.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -127,9 +127,9 @@ void LogExchange::freeLine(QueuedLine* line) {
 
 LogExchange::~LogExchange() { release(); }
 
-LogLane& LogExchange::ownLane() {
+uint32_t LogExchange::ownLane() {
   if (t_lane == kNoLane) t_lane = s_nextLane.fetch_add(1, std::memory_order_relaxed) % kLanes;
-  return m_lanes[t_lane];
+  return t_lane;
 }
 
 uint64_t LogExchange::pushedLines() const {
@@ -139,7 +139,7 @@ uint64_t LogExchange::pushedLines() const {
 }
 
 LogRecord* LogExchange::takeRecord() {
-  LogLane& lane = ownLane();
+  LogLane& lane = m_lanes[ownLane()];
   if (lane.m_recordCount.load(std::memory_order_relaxed) > 0) {
     std::lock_guard<SpinLock> lock(lane.m_lock);
     if (!lane.m_records.empty()) {
@@ -153,7 +153,7 @@ LogRecord* LogExchange::takeRecord() {
 }
 
 void LogExchange::giveRecord(LogRecord* record) {
-  LogLane& lane = ownLane();
+  LogLane& lane = m_lanes[ownLane()];
   if (lane.m_recordCount.load(std::memory_order_relaxed) < kPoolMax) {
     std::lock_guard<SpinLock> lock(lane.m_lock);
     if (lane.keepRecord(record)) return;
@@ -176,14 +176,15 @@ QueuedLine* LogExchange::borrowSlot(LogLane& lane) {
 
 size_t LogExchange::queueLine(LogRecord* record) {
   const size_t textLength = static_cast<size_t>(record->textLength);
-  LogLane& lane = ownLane();
+  const uint32_t laneIndex = ownLane();
+  LogLane& lane = m_lanes[laneIndex];
   if (sizeof(QueuedLine) + textLength + 1 > kSlotSize) {
     QueuedLine* line = makeLine(sizeof(QueuedLine) + textLength + 1);
     copyLine(*record, *line);
-    line->lane = t_lane;
+    line->lane = laneIndex;
     {
       std::lock_guard<SpinLock> lock(lane.m_lock);
-      lane.push(line, true, m_sequence);
+      lane.push(line, true, m_sequence.fetch_add(1, std::memory_order_relaxed));
     }
     giveRecord(record);
     return backlog();
@@ -198,9 +199,11 @@ size_t LogExchange::queueLine(LogRecord* record) {
     if (line == nullptr) line = makeSlot();
     lock.lock();
   }
+  // Numbered before the copy: the locked instruction then finds few stores to wait for.
+  const uint64_t number = m_sequence.fetch_add(1, std::memory_order_relaxed);
   copyLine(*record, *line);
-  line->lane = t_lane;
-  lane.push(line, true, m_sequence);
+  line->lane = laneIndex;
+  lane.push(line, true, number);
   const bool kept = lane.keepRecord(record);
   lock.unlock();
   if (!kept) delete record;
@@ -219,10 +222,11 @@ void LogExchange::queueChange(int32_t id, RecordKind kind, int32_t value, const 
   change->textLength = static_cast<int32_t>(text.size());
   memcpy(change->text, text.data(), text.size());
   change->text[text.size()] = '\0';
-  LogLane& lane = ownLane();
-  change->lane = t_lane;
+  const uint32_t laneIndex = ownLane();
+  LogLane& lane = m_lanes[laneIndex];
+  change->lane = laneIndex;
   std::lock_guard<SpinLock> lock(lane.m_lock);
-  lane.push(change, false, m_sequence);
+  lane.push(change, false, m_sequence.fetch_add(1, std::memory_order_relaxed));
 }
 
 void LogExchange::takeAll(std::vector<QueuedLine*>& lines) {

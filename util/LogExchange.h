@@ -79,8 +79,8 @@ class alignas(256) LogLane {
 
   // The top free slot, under the lock; null when there is none.
   QueuedLine* popSlot();
-  // Numbers a filled entry from `sequence`, pushes and counts it, under the lock.
-  void push(QueuedLine* line, bool isLine, std::atomic<uint64_t>& sequence);
+  // Pushes a filled entry numbered `number` (taken under the lock) and counts it.
+  void push(QueuedLine* line, bool isLine, uint64_t number);
   // Pools the record unless 200 are pooled, under the lock; false when it was not kept.
   bool keepRecord(LogRecord* record);
   // Moves up to `count` free slots, half the stack at most, into `slots`; returns how
@@ -156,7 +156,8 @@ class LogExchange {
   void release();
 
  private:
-  LogLane& ownLane();
+  // The calling thread's lane.
+  static uint32_t ownLane();
   // A free slot for `lane`, borrowed from another lane when it has none; null when no
   // lane has one to spare. Called without the lane's lock.
   QueuedLine* borrowSlot(LogLane& lane);
@@ -194,7 +195,7 @@ class WrittenLines {
   }
 
  private:
-  static constexpr size_t kBatch = 64;
+  static constexpr size_t kBatch = 256;
   struct Batch {
     QueuedLine* slots[kBatch];
     size_t count = 0;
