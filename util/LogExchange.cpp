@@ -89,7 +89,6 @@ void LogLane::push(QueuedLine* line, bool isLine, uint64_t number) {
   line->next = m_newest;
   m_newest = line;
   if (isLine) m_pushedLines.store(m_pushedLines.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  ++m_size;
 }
 
 size_t LogLane::lendSlots(QueuedLine** slots, size_t count) {
@@ -108,7 +107,6 @@ void LogLane::release() {
     LogExchange::freeLine(m_newest);
     m_newest = next;
   }
-  m_size = 0;
   for (LogRecord* record : m_records) delete record;
   m_records.clear();
   m_recordCount = 0;
@@ -161,6 +159,13 @@ void LogExchange::giveRecord(LogRecord* record) {
   delete record;
 }
 
+void LogExchange::pushInto(uint32_t laneIndex, QueuedLine* entry, bool isLine) {
+  LogLane& lane = m_lanes[laneIndex];
+  entry->lane = laneIndex;
+  std::lock_guard<SpinLock> lock(lane.m_lock);
+  lane.push(entry, isLine, m_sequence.fetch_add(1, std::memory_order_relaxed));
+}
+
 QueuedLine* LogExchange::borrowSlot(LogLane& lane) {
   QueuedLine* borrowed[kBorrowed];
   for (LogLane& other : m_lanes) {
@@ -177,18 +182,14 @@ QueuedLine* LogExchange::borrowSlot(LogLane& lane) {
 size_t LogExchange::queueLine(LogRecord* record) {
   const size_t textLength = static_cast<size_t>(record->textLength);
   const uint32_t laneIndex = ownLane();
-  LogLane& lane = m_lanes[laneIndex];
   if (sizeof(QueuedLine) + textLength + 1 > kSlotSize) {
     QueuedLine* line = makeLine(sizeof(QueuedLine) + textLength + 1);
     copyLine(*record, *line);
-    line->lane = laneIndex;
-    {
-      std::lock_guard<SpinLock> lock(lane.m_lock);
-      lane.push(line, true, m_sequence.fetch_add(1, std::memory_order_relaxed));
-    }
+    pushInto(laneIndex, line, true);
     giveRecord(record);
     return backlog();
   }
+  LogLane& lane = m_lanes[laneIndex];
   std::unique_lock<SpinLock> lock(lane.m_lock);
   QueuedLine* line = lane.popSlot();
   if (line == nullptr) {
@@ -222,26 +223,18 @@ void LogExchange::queueChange(int32_t id, RecordKind kind, int32_t value, const 
   change->textLength = static_cast<int32_t>(text.size());
   memcpy(change->text, text.data(), text.size());
   change->text[text.size()] = '\0';
-  const uint32_t laneIndex = ownLane();
-  LogLane& lane = m_lanes[laneIndex];
-  change->lane = laneIndex;
-  std::lock_guard<SpinLock> lock(lane.m_lock);
-  lane.push(change, false, m_sequence.fetch_add(1, std::memory_order_relaxed));
+  pushInto(ownLane(), change, false);
 }
 
 void LogExchange::takeAll(std::vector<QueuedLine*>& lines) {
   // Under every lane's lock at once: an entry numbered before another taken is taken
   // too, so merging by number never writes a line ahead of one queued before it.
   QueuedLine* newest[kLanes];
-  size_t taken = 0;
   for (LogLane& lane : m_lanes) lane.m_lock.lock();
   for (size_t i = 0; i < kLanes; ++i) {
     newest[i] = m_lanes[i].m_newest;
     m_lanes[i].m_newest = nullptr;
-    taken += m_lanes[i].m_size;
-    m_lanes[i].m_size = 0;
   }
-  m_takenCount.store(m_takenCount.load(std::memory_order_relaxed) + taken, std::memory_order_release);
   for (LogLane& lane : m_lanes) lane.m_lock.unlock();
 
   // Each lane's list is newest first and numbered in rising order when read backwards:
@@ -253,6 +246,9 @@ void LogExchange::takeAll(std::vector<QueuedLine*>& lines) {
     std::reverse(lines.begin() + runStart, lines.end());
     std::inplace_merge(lines.begin() + from, lines.begin() + runStart, lines.end(), queuedBefore);
   }
+  // Counted once taken: until then the backlog only reads high.
+  const auto taken = static_cast<uint64_t>(static_cast<std::ptrdiff_t>(lines.size()) - from);
+  m_takenCount.store(m_takenCount.load(std::memory_order_relaxed) + taken, std::memory_order_release);
 }
 
 void LogExchange::returnSlots(size_t laneIndex, QueuedLine* const* slots, size_t count) {

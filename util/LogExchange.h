@@ -90,7 +90,6 @@ class alignas(256) LogLane {
 
   SpinLock m_lock;
   QueuedLine* m_newest = nullptr;  // under the lock
-  size_t m_size = 0;               // under the lock
   std::atomic<uint64_t> m_pushedLines{0};
   std::vector<LogRecord*> m_records;
   std::atomic<size_t> m_recordCount{0};
@@ -158,6 +157,8 @@ class LogExchange {
  private:
   // The calling thread's lane.
   static uint32_t ownLane();
+  // Numbers `entry` and pushes it into the lane, under the lane's lock.
+  void pushInto(uint32_t laneIndex, QueuedLine* entry, bool isLine);
   // A free slot for `lane`, borrowed from another lane when it has none; null when no
   // lane has one to spare. Called without the lane's lock.
   QueuedLine* borrowSlot(LogLane& lane);
