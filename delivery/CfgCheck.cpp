@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <span>
 #include <thread>
+#include <vector>
 
 #include "ConfigSignature.h"
 #include "Deployment.h"
@@ -174,34 +176,84 @@ std::string fetchProblem(CURLcode result, const std::string& what, size_t maxByt
   return curl_easy_strerror(result);
 }
 
-// The newest timestamp accepted before; 0 when none is kept (or the file is not one).
-std::int64_t keptTimestamp(const std::string& file) {
+// The newest signing times accepted, one line per signing key: "<seconds> <key id>", the
+// key just accepted first. A line of seconds alone, as launchers before key ids wrote
+// it, holds for every key. A new key so starts with no kept time of its own.
+// Bounds what a damaged or planted file can make the launcher read.
+constexpr std::size_t kMaxKeptKeys = 64;
+
+struct KeptTimestamp {
+  std::int64_t seconds;
+  std::string keyId;  // empty: every key's
+};
+
+std::vector<KeptTimestamp> keptTimestamps(const std::string& file) {
+  std::vector<KeptTimestamp> kept;
   std::ifstream in(file, std::ios::binary);
-  std::string digits;
-  if (!in || !std::getline(in, digits) || digits.empty() || digits.size() > 18 ||
-      digits.find_first_not_of("0123456789") != std::string::npos)
-    return 0;
-  return std::stoll(digits);
+  std::string line;
+  while (kept.size() < kMaxKeptKeys && std::getline(in, line)) {
+    const std::size_t blank = line.find(' ');
+    const std::string digits = line.substr(0, blank);
+    std::int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+    // A line that is not one is no kept time (and is dropped at the next write).
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || seconds < 0) continue;
+    kept.push_back({seconds, blank == std::string::npos ? std::string() : line.substr(blank + 1)});
+  }
+  return kept;
 }
+
+// The newest time accepted for `keyId`; 0 when none is kept.
+std::int64_t keptTimestamp(const std::vector<KeptTimestamp>& kept, const std::string& keyId) {
+  std::int64_t newest = 0;
+  for (const KeptTimestamp& entry : kept)
+    if (entry.keyId.empty() || entry.keyId == keyId) newest = std::max(newest, entry.seconds);
+  return newest;
+}
+
+// Keeps `seconds` as `keyId`'s newest accepted time beside the other keys' times.
+bool keepTimestamp(const std::string& file, const std::string& keyId, std::int64_t seconds) {
+  std::string text = std::to_string(seconds) + " " + keyId + "\n";
+  for (const KeptTimestamp& entry : keptTimestamps(file))
+    if (!entry.keyId.empty() && entry.keyId != keyId) text += std::to_string(entry.seconds) + " " + entry.keyId + "\n";
+  const std::string folder = file.substr(0, file.find_last_of("/\\") + 1);
+  return makeFolderChain(folder) && writeWholeFile(file, std::string_view(text));
+}
+
+// A signing time this far ahead of the launcher's clock is a mistake of the signing side
+// (a typo, a wrong clock, milliseconds for seconds): kept, it would refuse every real
+// release after it.
+constexpr std::int64_t kMostAheadSeconds = 24 * 3600;
+
+// What a verified signature says: who signed and when.
+struct Signed {
+  std::string keyId;
+  TrustedTimes times;
+};
 
 // Checks the document `body` against `signatureText` and the trust's key, then its
 // trusted comment's times against the kept timestamp and the clock; what is wrong
 // otherwise.
 std::string checkSignature(const std::string& body, const std::string& signatureText, const ConfigTrust& trust,
-                           TrustedTimes& times) {
+                           Signed& signer) {
   SignerKey key;
   DocumentSignature signature;
   std::string problem;
   if (!readSignerKey(trust.publicKey, key, problem)) return "the launcher's key is not usable: " + problem;
+  TrustedTimes& times = signer.times;
   if (!readDocumentSignature(signatureText, signature, problem) || !verifyDocument(key, signature, body, problem) ||
       !readTrustedTimes(signature.trustedComment, times, problem))
     return problem;
   if (times.timestamp < 0) return "the signature's trusted comment has no timestamp";
-  const std::int64_t kept = keptTimestamp(trust.timestampFile);
+  signer.keyId = keyIdText(key.keyId);
+  const std::int64_t now = trust.now >= 0 ? trust.now : static_cast<std::int64_t>(std::time(nullptr));
+  if (times.timestamp > now + kMostAheadSeconds)
+    return "the signed configuration of " + std::to_string(times.timestamp) +
+           " is more than a day ahead of the launcher's clock, at " + std::to_string(now);
+  const std::int64_t kept = keptTimestamp(keptTimestamps(trust.timestampFile), signer.keyId);
   if (times.timestamp < kept)
     return "the signed configuration of " + std::to_string(times.timestamp) +
            " is older than the one accepted before, of " + std::to_string(kept);
-  const std::int64_t now = trust.now >= 0 ? trust.now : static_cast<std::int64_t>(std::time(nullptr));
   if (times.expires >= 0 && now >= times.expires)
     return "the signed configuration expired at " + std::to_string(times.expires);
   return {};
@@ -229,9 +281,9 @@ Failure fetchFailure(CURLcode result, std::string problem) {
 std::string readFetched(DownloadConfig& config, const std::string& body, const std::string* signatureText,
                         const ConfigTrust& trust) {
   std::string problem;
-  TrustedTimes times;
+  Signed signer;
   if (signatureText != nullptr) {
-    problem = checkSignature(body, *signatureText, trust, times);
+    problem = checkSignature(body, *signatureText, trust, signer);
     if (!problem.empty()) return problem;
   }
   DownloadConfig read;
@@ -239,13 +291,12 @@ std::string readFetched(DownloadConfig& config, const std::string& body, const s
   if (signatureText != nullptr) {
     if (read.m_nPackageSize < 0 || read.m_strPackageSha256.empty())
       return "the signed configuration does not pin the package: \"packageSize\" and \"packageSha256\" are required";
-    const std::string text = std::to_string(times.timestamp) + "\n";
-    const std::string folder = trust.timestampFile.substr(0, trust.timestampFile.find_last_of("/\\") + 1);
-    if (times.timestamp > keptTimestamp(trust.timestampFile) &&
-        (!makeFolderChain(folder) ||
-         !writeWholeFile(trust.timestampFile,
-                         std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()))))
-      return "the accepted timestamp could not be kept in " + trust.timestampFile;
+    // A full disk or an unwritable folder is no fault of the document: it is taken for this
+    // run (the guard holds in memory until the end), and the rest of the start meets the
+    // disk as it would without a signature.
+    if (signer.times.timestamp > keptTimestamp(keptTimestamps(trust.timestampFile), signer.keyId) &&
+        !keepTimestamp(trust.timestampFile, signer.keyId, signer.times.timestamp))
+      logLine(LOG_INFO, "cfg check timestamp not kept:", trust.timestampFile);
   }
   config = std::move(read);
   return {};
@@ -259,9 +310,10 @@ Failure fetchConfig(DownloadConfig& config, const std::string& url, CURL* handle
   long status = 0;
   CURLcode result = fetchText(url, handle, limits, trust, document, proxy, status);
   if (result != CURLE_OK) return fetchFailure(result, fetchProblem(result, "the configuration", kConfigMaxBytes));
-  // A host that answers "busy" or "broken" has not given the document: it is read all the
-  // same, so that the line logged stays what it has always been, but counts as not fetched.
-  const bool hostFailed = transientHttpStatus(status);
+  // A host that answers "busy" or "broken" has not given the document, whatever its body
+  // holds: there is nothing to verify, and another attempt may find it.
+  if (transientHttpStatus(status))
+    return unreachable("the configuration could not be fetched: " + url + " answered " + std::to_string(status), true);
   Collected signature{{}, kSignatureMaxBytes};
   const bool signedDocument = !trust.publicKey.empty();
   if (signedDocument) {
@@ -274,13 +326,12 @@ Failure fetchConfig(DownloadConfig& config, const std::string& url, CURL* handle
     if (status != 200) {
       std::string problem =
           "the configuration's signature is missing: " + signatureUrl + " answered " + std::to_string(status);
-      if (hostFailed || transientHttpStatus(status)) return unreachable(std::move(problem), true);
+      if (transientHttpStatus(status)) return unreachable(std::move(problem), true);
       return {std::move(problem), ConfigOutcome::Unusable, false};
     }
   }
   std::string problem = readFetched(config, document.body, signedDocument ? &signature.body : nullptr, trust);
   if (problem.empty()) return {};
-  if (hostFailed) return unreachable(std::move(problem), true);
   return {std::move(problem), ConfigOutcome::Unusable, false};
 }
 

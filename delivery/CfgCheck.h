@@ -15,8 +15,8 @@
 
 // The folder below the install folder that holds the downloaded package.
 inline constexpr char kPackageFolder[] = "./" KVR_DATA_FOLDER "/";
-// The newest signed configuration's timestamp the launcher has accepted, kept so that an
-// older signed document (a rollback) is refused.
+// The newest signed configuration's timestamp the launcher has accepted from each signing
+// key, kept so that an older signed document (a rollback) is refused.
 inline constexpr char kConfigTimestampName[] = "PCDownloadCfg.timestamp";
 inline constexpr char kConfigTimestampFile[] = "./" KVR_DATA_FOLDER "/PCDownloadCfg.timestamp";
 
@@ -54,8 +54,9 @@ inline constexpr size_t kConfigMaxBytes = 256 * 1024;
 
 // What the launcher trusts the configuration by. With a public key, the document must come
 // with a valid detached signature at its address + ".minisig", pin the package (size and
-// SHA-256), carry a timestamp not older than the one kept in `timestampFile` and not be
-// expired at `now`; the accepted timestamp is then kept there.
+// SHA-256), carry a timestamp not older than the one kept in `timestampFile` for its key,
+// at most a day ahead of `now` and not be expired at `now`; the accepted timestamp is
+// then kept there (a file that cannot be written is logged, and the document is taken).
 struct ConfigTrust {
   std::string publicKey;  // as `minisign -G` prints it; empty: the document is not signed
   std::string timestampFile = kConfigTimestampFile;

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "CfgCheck.h"
+#include "ConfigSignature.h"
 #include "DownloadEngine.h"
 #include "FixtureServers.h"
 #include "LogLines.h"
@@ -71,6 +73,14 @@ struct CfgCheckRun : testing::Test {
     return fetched;
   }
 };
+
+// The channel key's id, as the kept timestamps name it.
+std::string channelKeyId() {
+  SignerKey key;
+  std::string problem;
+  EXPECT_TRUE(readSignerKey(KVR_CHANNEL_PUBLIC_KEY, key, problem)) << problem;
+  return keyIdText(key.keyId);
+}
 
 const char kDocument[] =
     R"({"version": 12345, "path": "D:/Games/kvr", "gamePath": "http://127.0.0.1:18480/package/velmora/kvr.7z",)"
@@ -210,48 +220,70 @@ TEST_F(CfgCheckRun, SignedDocumentsAreVerifiedPinnedAndNeverRolledBack) {
   const std::string unpinned =
       "cfg check err:the signed configuration does not pin the package: "
       "\"packageSize\" and \"packageSha256\" are required";
+  // The kept times name their key: the channel's, or one the launcher no longer has.
+  const std::string channel = " " + channelKeyId() + "\n";
+  const std::string formerKey = " 0123456789ABCDEF\n";
+  const std::string ahead =
+      "cfg check err:the signed configuration of 87401 is more than a day ahead of the "
+      "launcher's clock, at 1000";
   const struct {
     const char* what;
     std::string address;
-    std::int64_t kept;      // the timestamp accepted before; 0: none
+    std::string kept;       // the timestamp file before; empty: none
     std::int64_t now;       // -1: the clock
     std::string error;      // empty: accepted; else the line, or its beginning when it ends in " "
-    const char* keptAfter;  // the timestamp file afterwards; nullptr: a time of signing
+    std::string keptAfter;  // the timestamp file afterwards; "now": a time of signing
     std::string key = KVR_CHANNEL_PUBLIC_KEY;
   } cases[] = {
-      {"pre-hashed, minisign's own comment", url("whole", pinned), 0, -1, "", nullptr},
-      {"legacy", url("whole", pinned, "&sig=legacy"), 0, -1, "", nullptr},
-      {"the bytes as sent, one a chunk", url("chunked", pinned, "&chunk=1"), 0, -1, "", nullptr},
-      {"as old as the one accepted", url("whole", pinned, "&comment=timestamp:500"), 500, -1, "", "500\n"},
-      {"newer than the one accepted", url("whole", pinned, "&comment=timestamp:600"), 500, -1, "", "600\n"},
-      {"not yet expired", url("whole", pinned, "&comment=timestamp:600%20expires:2000"), 0, 1999, "", "600\n"},
-      {"older than the one accepted", url("whole", pinned, "&comment=timestamp:499"), 500, -1, older, "500\n"},
-      {"expired", url("whole", pinned, "&comment=timestamp:600%20expires:2000"), 0, 2000,
+      {"pre-hashed, minisign's own comment", url("whole", pinned), "", -1, "", "now"},
+      {"legacy", url("whole", pinned, "&sig=legacy"), "", -1, "", "now"},
+      {"the bytes as sent, one a chunk", url("chunked", pinned, "&chunk=1"), "", -1, "", "now"},
+      {"as old as the one accepted", url("whole", pinned, "&comment=timestamp:500"), "500" + channel, -1, "",
+       "500" + channel},
+      {"newer than the one accepted", url("whole", pinned, "&comment=timestamp:600"), "500" + channel, -1, "",
+       "600" + channel},
+      {"not yet expired", url("whole", pinned, "&comment=timestamp:600%20expires:2000"), "", 1999, "", "600" + channel},
+      {"older than the one accepted", url("whole", pinned, "&comment=timestamp:499"), "500" + channel, -1, older,
+       "500" + channel},
+      // A time kept without a key (as first written) holds for every key until replaced.
+      {"older than one kept without a key", url("whole", pinned, "&comment=timestamp:499"), "500\n", -1, older,
+       "500\n"},
+      {"newer than one kept without a key", url("whole", pinned, "&comment=timestamp:600"), "500\n", -1, "",
+       "600" + channel},
+      // A new key starts fresh: another key's newer time is kept beside, not applied.
+      {"older than another key's", url("whole", pinned, "&comment=timestamp:600"), "9000" + formerKey, -1, "",
+       "600" + channel + "9000" + formerKey},
+      {"a day ahead of the clock", url("whole", pinned, "&comment=timestamp:87400"), "", 1000, "", "87400" + channel},
+      {"more than a day ahead", url("whole", pinned, "&comment=timestamp:87401"), "", 1000, ahead, ""},
+      {"far ahead in milliseconds", url("whole", pinned, "&comment=timestamp:1765000000000"), "500" + channel, -1,
+       "cfg check err:the signed configuration of 1765000000000 is more than a day ahead of the launcher's clock, at ",
+       "500" + channel},
+      {"expired", url("whole", pinned, "&comment=timestamp:600%20expires:2000"), "", 2000,
        "cfg check err:the signed configuration expired at 2000", ""},
-      {"no timestamp", url("whole", pinned, "&comment=file:x"), 0, -1,
+      {"no timestamp", url("whole", pinned, "&comment=file:x"), "", -1,
        "cfg check err:the signature's trusted comment has no timestamp", ""},
-      {"the document rewritten", url("whole", rewritten, "&signed=" + escapedPinned), 0, -1, mismatch, ""},
-      {"one byte changed", url("whole", oneByte, "&signed=" + escapedPinned), 0, -1, mismatch, ""},
-      {"the signature removed", url("whole", pinned, "&sig=none"), 0, -1,
+      {"the document rewritten", url("whole", rewritten, "&signed=" + escapedPinned), "", -1, mismatch, ""},
+      {"one byte changed", url("whole", oneByte, "&signed=" + escapedPinned), "", -1, mismatch, ""},
+      {"the signature removed", url("whole", pinned, "&sig=none"), "", -1,
        "cfg check err:the configuration's signature is missing: " + url("whole", pinned, "&sig=none") +
            ".minisig answered 404",
        ""},
-      {"not a signature", url("whole", pinned, "&sig=garbage"), 0, -1,
+      {"not a signature", url("whole", pinned, "&sig=garbage"), "", -1,
        "cfg check err:the signature is not four lines but 2", ""},
-      {"another key", url("whole", pinned, "&sig=other"), 0, -1, "cfg check err:the signature is made with key ", ""},
-      {"no package hash", url("whole", R"({"path":"p","gamePath":"g","packageName":"n","packageSize":3})"), 0, -1,
+      {"another key", url("whole", pinned, "&sig=other"), "", -1, "cfg check err:the signature is made with key ", ""},
+      {"no package hash", url("whole", R"({"path":"p","gamePath":"g","packageName":"n","packageSize":3})"), "", -1,
        unpinned, ""},
       {"no package size",
        url("whole", R"({"path":"p","gamePath":"g","packageName":"n","packageSha256":")" + std::string(64, 'a') + "\"}"),
-       0, -1, unpinned, ""},
-      {"the launcher's key malformed", url("whole", pinned), 0, -1,
+       "", -1, unpinned, ""},
+      {"the launcher's key malformed", url("whole", pinned), "", -1,
        "cfg check err:the launcher's key is not usable: the public key is not 42 bytes in Base64", "", "RWQ="},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.kept > 0) {
+    if (!c.kept.empty()) {
       fs::create_directories(folder.path() / "kvr");
-      writeFile(kConfigTimestampFile, std::to_string(c.kept) + "\n");
+      writeFile(kConfigTimestampFile, c.kept);
     }
     const Fetched fetched = fetch(c.address, DownloadEngine::instance().sharedHandle, kQuickRetries,
                                   ConfigTrust{c.key, kConfigTimestampFile, c.now});
@@ -267,11 +299,63 @@ TEST_F(CfgCheckRun, SignedDocumentsAreVerifiedPinnedAndNeverRolledBack) {
         EXPECT_EQ(fetched.lines[1], c.error);
       }
     }
-    if (c.keptAfter) {
-      EXPECT_EQ(fetched.keptTimestamp, c.keptAfter);
-    } else {
+    if (c.keptAfter == "now") {
       EXPECT_GT(std::stoll(fetched.keptTimestamp), 1'700'000'000);
+      EXPECT_TRUE(fetched.keptTimestamp.ends_with(channel)) << fetched.keptTimestamp;
+    } else {
+      EXPECT_EQ(fetched.keptTimestamp, c.keptAfter);
     }
+  }
+}
+
+// A volume that cannot take the accepted time is the disk's problem, not the document's:
+// the document is taken for this run and the failed write is logged.
+TEST_F(CfgCheckRun, ATimestampThatCannotBeKeptRefusesNothing) {
+  const std::string pinned = R"({"path":"p","gamePath":"g","packageName":"n","packageSize":3,"packageSha256":")" +
+                             std::string(64, 'a') + "\"}";
+  // A file where the timestamp's folder would be: no write can succeed, whoever runs it.
+  fs::create_directories(folder.path() / "kvr");
+  writeFile("./kvr/blocked", "");
+  const std::string unwritable = "./kvr/blocked/PCDownloadCfg.timestamp";
+  const Fetched fetched = fetch(url("whole", pinned, "&comment=timestamp:600"), DownloadEngine::instance().sharedHandle,
+                                kQuickRetries, ConfigTrust{KVR_CHANNEL_PUBLIC_KEY, unwritable});
+  EXPECT_TRUE(fetched.ok);
+  EXPECT_EQ(fetched.config.m_strGamePath, "g");
+  EXPECT_EQ(fetched.lines,
+            (std::vector<std::string>{"cfg check start", "cfg check timestamp not kept:" + unwritable, "check path:p",
+                                      "check gamePath:g", "check packageName:./kvr/n", "cfg check end"}));
+}
+
+// A failing host's answer is never the configuration, whatever its body holds: it is
+// retried, then told as a host that could not be reached, and no signature is asked for
+// a document that did not come.
+TEST_F(CfgCheckRun, AFailingHostsBodyIsNeverTheConfiguration) {
+  const std::string pinned = R"({"path":"p","gamePath":"g","packageName":"n","packageSize":3,"packageSha256":")" +
+                             std::string(64, 'a') + "\"}";
+  const std::string run = "&run=" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  const struct {
+    const char* what;
+    std::string address;
+    std::string key;
+    const char* status;
+  } cases[] = {
+      {"500 with the document, unsigned", url("500", kDocument, run), "", "500"},
+      {"503 with the document, unsigned", url("503", kDocument, run), "", "503"},
+      {"500 with a signed document", url("500", pinned, run), KVR_CHANNEL_PUBLIC_KEY, "500"},
+      {"503 with an error page, signed", address("503") + "?x=1" + run, KVR_CHANNEL_PUBLIC_KEY, "503"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Fetched fetched =
+        fetch(c.address, DownloadEngine::instance().sharedHandle, kQuickRetries, ConfigTrust{c.key});
+    EXPECT_EQ(fetched.outcome, ConfigOutcome::Unreachable);
+    EXPECT_EQ(fetched.config.m_strPath, "old path");
+    const std::string error =
+        "cfg check err:the configuration could not be fetched: " + c.address + " answered " + c.status;
+    EXPECT_EQ(fetched.lines, (std::vector<std::string>{"cfg check start", error}));
+    std::ifstream signatures(fixtureFile("package-host-signatures.log"));
+    std::string line;
+    while (std::getline(signatures, line)) EXPECT_EQ(line.find(run), std::string::npos) << line;
   }
 }
 
@@ -356,7 +440,8 @@ TEST_F(CfgCheckRun, TransientFailuresAreRetriedWithinTheirTime) {
        {milliseconds(50), milliseconds(50)},
        milliseconds(10000),
        ConfigOutcome::Unreachable,
-       notJson,
+       "cfg check err:the configuration could not be fetched: " + url("whole", kDocument, "&fail=503:9" + run) +
+           " answered 503",
        milliseconds(100)},
       {"503, then a document that is no configuration",
        url("whole", "{", "&fail=503:1" + run),
