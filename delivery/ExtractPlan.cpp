@@ -13,6 +13,17 @@ constexpr std::uint32_t kUnixExtension = 0x8000;
 constexpr std::uint32_t kUnixTypeMask = 0170000;
 constexpr std::uint32_t kUnixLink = 0120000;
 
+// What is wrong with a refused item path, as the failure's message says it.
+std::string faultText(const ItemPathCheck& check) {
+  switch (check.fault) {
+    case PathFault::ControlCharacter: return "the path holds a control character";
+    case PathFault::DeviceName: return quotedPath(check.faultyName) + " is a reserved device name";
+    case PathFault::LeavesFolder:
+    case PathFault::None: break;
+  }
+  return "the path leaves the output folder";
+}
+
 }  // namespace
 
 std::string recordedPath(const ArchiveItem& item) {
@@ -21,15 +32,28 @@ std::string recordedPath(const ArchiveItem& item) {
   return toUtf8(path);
 }
 
-std::string quotedPath(const std::wstring& path) { return "'" + toUtf8(path) + "'"; }
+std::string quotedPath(const std::wstring& path) {
+  // A control character is shown by its code: as it is, it would break the log line or
+  // steer the terminal that shows it.
+  static constexpr wchar_t kHex[] = L"0123456789abcdef";
+  std::wstring shown;
+  for (const wchar_t c : path) {
+    const auto code = static_cast<std::uint32_t>(c);
+    if (code < 0x20 || code == 0x7f)
+      shown += {L'\\', L'x', kHex[code >> 4], kHex[code & 0xf]};
+    else
+      shown += c;
+  }
+  return "'" + toUtf8(shown) + "'";
+}
 
 void planExtraction(std::vector<ArchiveItem>& items, std::wstring_view finalItem, wchar_t separator) {
   for (ArchiveItem& item : items) {
     if (item.skip) continue;
-    auto parts = safeComponents(item.rawPath, separator);
-    if (!parts)
-      throw BitException("Cannot extract " + quotedPath(item.rawPath) + ": the path leaves the output folder");
-    item.parts = std::move(*parts);
+    ItemPathCheck check = checkItemPath(item.rawPath, separator);
+    if (check.fault != PathFault::None)
+      throw BitException("Cannot extract " + quotedPath(item.rawPath) + ": " + faultText(check));
+    item.parts = std::move(check.parts);
     for (const auto& part : item.parts) {
       if (!item.relative.empty()) item.relative += separator;
       item.relative += part;

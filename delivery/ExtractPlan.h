@@ -31,14 +31,14 @@ struct ArchiveItem {
 // Plans every item of `items` (all but skipped ones), with paths joined by `separator`.
 // `finalItem` names a file at the archive's top level (compared without case) that
 // appears only after every other item has been written. Throws BitException naming
-// the first item whose path leaves the output folder, then the first one that would be
-// written through a file or a link of the archive.
+// the first item whose path the item path rules refuse, and why, then the first one that
+// would be written through a file or a link of the archive.
 void planExtraction(std::vector<ArchiveItem>& items, std::wstring_view finalItem, wchar_t separator);
 
 // The item's path below the output folder as records keep it: UTF-8, parts joined by '/'.
 std::string recordedPath(const ArchiveItem& item);
 
-// A path or name as the layer's messages quote it (UTF-8).
+// A path or name as the layer's messages quote it (UTF-8, control characters as "\x0a").
 std::string quotedPath(const std::wstring& path);
 
 // The bytes the files of the plan take.

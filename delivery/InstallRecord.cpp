@@ -51,10 +51,10 @@ bool isHexDigest(std::string_view text) {
 bool isRecordablePath(std::string_view path) {
   if (path.empty() || hasControlCharacter(path)) return false;
   const std::wstring wide = fromUtf8(std::string(path));
-  const auto parts = safeComponents(wide, kPathSeparator);
-  if (!parts) return false;
+  const ItemPathCheck check = checkItemPath(wide, kPathSeparator);
+  if (check.fault != PathFault::None) return false;
   std::wstring joined;
-  for (const auto& part : *parts) joined += (joined.empty() ? L"" : L"/") + part;
+  for (const auto& part : check.parts) joined += (joined.empty() ? L"" : L"/") + part;
   return joined == wide;
 }
 

@@ -24,24 +24,51 @@ bool hasControlCharacter(std::wstring_view part) {
   return false;
 }
 
+bool isDigitOfDeviceName(wchar_t c) {
+  return (c >= L'1' && c <= L'9') || c == L'\u00b9' || c == L'\u00b2' || c == L'\u00b3';
+}
+
+// Windows takes a name for a device by what comes before its first dot, trailing blanks
+// dropped; the data written to it goes to the device (or nowhere), not into a file.
+bool isDeviceName(std::wstring_view part) {
+  std::wstring_view base = part.substr(0, part.find(L'.'));
+  while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
+  std::wstring folded;
+  for (const wchar_t c : base) folded += asciiLower(c);
+  if (folded == L"con" || folded == L"prn" || folded == L"aux" || folded == L"nul") return true;
+  return folded.size() == 4 && (folded.compare(0, 3, L"com") == 0 || folded.compare(0, 3, L"lpt") == 0) &&
+         isDigitOfDeviceName(folded[3]);
+}
+
+PathFault faultOf(std::wstring_view part) {
+  if (hasControlCharacter(part)) return PathFault::ControlCharacter;
+  if (part.find(L':') != std::wstring_view::npos || part.find_first_not_of(L". ") == std::wstring_view::npos)
+    return PathFault::LeavesFolder;
+  if (isDeviceName(part)) return PathFault::DeviceName;
+  return PathFault::None;
+}
+
 }  // namespace
 
 bool isPathSeparator(wchar_t c, wchar_t separator) { return c == L'/' || c == separator; }
 
-std::optional<std::vector<std::wstring>> safeComponents(std::wstring_view path, wchar_t separator) {
-  if (path.empty() || isPathSeparator(path.front(), separator)) return std::nullopt;
-  std::vector<std::wstring> parts;
-  bool safe = true;
+ItemPathCheck checkItemPath(std::wstring_view path, wchar_t separator) {
+  ItemPathCheck check;
+  if (path.empty() || isPathSeparator(path.front(), separator)) {
+    check.fault = PathFault::LeavesFolder;
+    return check;
+  }
   forEachPart(path, separator, [&](std::wstring_view part) {
-    if (!safe || part.empty() || part == L".") return;
-    if (part.find(L':') != std::wstring_view::npos || part.find_first_not_of(L". ") == std::wstring_view::npos ||
-        hasControlCharacter(part))
-      safe = false;
+    if (check.fault != PathFault::None || part.empty() || part == L".") return;
+    check.fault = faultOf(part);
+    if (check.fault == PathFault::None)
+      check.parts.emplace_back(part);
     else
-      parts.emplace_back(part);
+      check.faultyName = part;
   });
-  if (!safe || parts.empty()) return std::nullopt;
-  return parts;
+  if (check.fault == PathFault::None && check.parts.empty()) check.fault = PathFault::LeavesFolder;
+  if (check.fault != PathFault::None) check.parts.clear();
+  return check;
 }
 
 bool linkStaysInside(std::wstring_view target, std::size_t depth, wchar_t separator) {

@@ -6,18 +6,35 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 bool isPathSeparator(wchar_t c, wchar_t separator);
 
-// The components of an item path, or nothing when the path could end anywhere but
-// below the output folder: empty and absolute paths, drive letters and streams (any
-// ':'), ".." and names of dots and blanks only (Windows drops trailing dots and
-// blanks), control characters (U+0000 among them). Empty and "." components are left out.
-std::optional<std::vector<std::wstring>> safeComponents(std::wstring_view path, wchar_t separator);
+// Why an item path is refused.
+enum class PathFault {
+  None,
+  // Empty and absolute paths, drive letters and streams (any ':'), ".." and names of
+  // dots and blanks only (Windows drops trailing dots and blanks).
+  LeavesFolder,
+  // U+0000 to U+001F or U+007F in a name.
+  ControlCharacter,
+  // A name Windows opens as a device wherever it stands: CON, PRN, AUX, NUL, COM1 to
+  // COM9 and LPT1 to LPT9 (also with the superscript digits ¹ ² ³), in any letter case,
+  // with any extension, trailing dots or blanks ("nul.txt", "Com1 .log").
+  DeviceName,
+};
+
+struct ItemPathCheck {
+  std::vector<std::wstring> parts;  // the names, when the path is accepted
+  PathFault fault = PathFault::None;
+  std::wstring faultyName;  // the name at fault, where the fault is one name's
+};
+
+// The names of an item path, empty and "." components left out, or the first fault
+// found from its start.
+ItemPathCheck checkItemPath(std::wstring_view path, wchar_t separator);
 
 // True when a link `depth` folders below the output folder, pointing at `target`,
 // stays inside it.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "DeviceInfo.h"
+#include "Logger.h"
 #include "Md5.h"
 #include "Resources.h"
 #include "StringTable.h"
@@ -22,6 +23,22 @@ bool collectorMissing(CURLcode result) {
   return result == CURLE_OPERATION_TIMEDOUT || result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST;
 }
 
+// Why a report did not reach the collector, as its log line says it: empty when the
+// collector took it. `detail` is libcurl's own account of the failure, if it gave one.
+std::string failureReason(CURLcode result, long status, std::string detail) {
+  if (detail.empty()) detail = curl_easy_strerror(result);
+  switch (result) {
+    case CURLE_OK: return status >= 200 && status < 300 ? std::string() : "status " + std::to_string(status);
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR: return "TLS refused: " + detail;
+    case CURLE_OPERATION_TIMEDOUT: return "timed out: " + detail;
+    default: return detail;
+  }
+}
+
 }  // namespace
 
 struct DownloadEngine::Job {
@@ -33,6 +50,8 @@ struct DownloadEngine::Job {
   std::optional<Clock::time_point> sentAt;  // its exchange began: picked, or released when held
   bool done = false;
   CURLcode result = CURLE_OK;
+  long status = 0;     // the collector's answer, 0 when none came
+  std::string detail;  // libcurl's account of a failed exchange
 };
 
 // The reporter's view of a report opened ahead of time while its transfer runs.
@@ -186,6 +205,16 @@ void DownloadEngine::runReporter() {
     lock.unlock();
     const CURLcode result = handle ? send(handle, *job) : CURLE_FAILED_INIT;
     lock.lock();
+    // A report dropped before it was made was never meant to reach the collector.
+    if (job->hold != HoldState::Dropped && !job->type.empty() && !m_failureLogged) {
+      const std::string reason = failureReason(result, job->status, job->detail);
+      if (!reason.empty()) {
+        m_failureLogged = true;
+        lock.unlock();
+        logLine(LOG_INFO, "report err:", job->type, ": ", reason);
+        lock.lock();
+      }
+    }
     m_queue.pop_front();
     job->result = result;
     job->done = true;
@@ -246,8 +275,17 @@ CURLcode DownloadEngine::exchange(CURL* handle, Job& job, Hold* hold) {
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, static_cast<void*>(hold));
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, hold ? 0L : 1L);
 
-  CURLcode result = curl_easy_perform(handle);
+  char error[CURL_ERROR_SIZE] = "";
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
+  const CURLcode performed = curl_easy_perform(handle);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+  CURLcode result = performed;
   if (hold && hold->timedOut) result = CURLE_OPERATION_TIMEDOUT;
+  job.status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &job.status);
+  // A time-out our progress callback called reads "Callback aborted" in libcurl's
+  // buffer: that one is named by its code.
+  job.detail = result == performed && error[0] != '\0' ? error : curl_easy_strerror(result);
   if (hold && hold->sent) logProxyInUse(proxy);
   long opened = 0;
   if (curl_easy_getinfo(handle, CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK) m_connectionsOpened += opened;

@@ -53,17 +53,19 @@ class DownloadEngine {
   // made. Any other report, or `post`, drops it unsent (the process may also end first).
   void prepare(std::string type);
 
-  // Queues one event after those before it and returns at once; failures are silent.
+  // Queues one event after those before it and returns at once. The first report of the
+  // engine that the collector does not take (refused TLS, a time-out, a status other than
+  // 2xx) is logged, "report err:" with its type and why; later failures are not.
   void reportLater(std::string type);
 
   // Sends one event after those queued before it and returns when its exchange has
-  // ended or failed; failures are silent. A collector that has failed, or has not
+  // ended or failed; failures as above. A collector that has failed, or has not
   // answered the exchange in flight within the short bound, holds the caller for that
   // bound (1 s) only: the event stays queued, sent while the process lives.
   void report(std::string type);
 
   // Posts `body` to `reportUrl` after the queued reports, as a report does, and waits for
-  // its exchange whatever the collector does; libcurl's result.
+  // its exchange whatever the collector does; libcurl's result, logged by no line.
   CURLcode post(const std::string& body);
 
   // New connections the reporter has opened so far (a kept one is reused).
@@ -100,7 +102,9 @@ class DownloadEngine {
   bool m_stopping = false;
   std::thread m_reporter;  // started with the first job
 
-  // The reporter thread's own: device facts worked out once.
+  // The reporter thread's own: device facts worked out once, and whether a failed
+  // report has been logged (the first of the run is, with its reason).
+  bool m_failureLogged = false;
   bool m_factsKnown = false;
   std::string m_osName;
   std::string m_macAddress;

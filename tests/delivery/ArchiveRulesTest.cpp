@@ -13,18 +13,38 @@
 #include <string>
 #include <vector>
 
+// A fault by its name in the tests' messages.
+void PrintTo(PathFault fault, std::ostream* out) {
+  const char* const names[] = {"None", "LeavesFolder", "ControlCharacter", "DeviceName"};
+  *out << names[static_cast<int>(fault)];
+}
+
 namespace {
 
 using Parts = std::vector<std::wstring>;
 
+constexpr PathFault kLeaves = PathFault::LeavesFolder;
+constexpr PathFault kControl = PathFault::ControlCharacter;
+constexpr PathFault kDevice = PathFault::DeviceName;
+
 struct PathCase {
   std::wstring path;
   wchar_t separator;
-  Parts parts;  // empty: refused
+  Parts parts;  // empty: refused for `fault`
+  PathFault fault = PathFault::None;
 };
 
+void expectVerdicts(const std::vector<PathCase>& cases) {
+  for (const auto& test : cases) {
+    SCOPED_TRACE(toUtf8(test.path) + " with separator " + static_cast<char>(test.separator));
+    const ItemPathCheck check = checkItemPath(test.path, test.separator);
+    EXPECT_EQ(check.parts, test.parts);
+    EXPECT_EQ(check.fault, test.fault);
+  }
+}
+
 TEST(ItemPath, ItemPathsAreSplitOrRefused) {
-  const std::vector<PathCase> cases = {
+  expectVerdicts({
       {L"a/b/c.txt", L'/', {L"a", L"b", L"c.txt"}},
       {L"a\\b\\c.txt", L'\\', {L"a", L"b", L"c.txt"}},
       {L"a/b\\c.txt", L'\\', {L"a", L"b", L"c.txt"}},
@@ -34,36 +54,69 @@ TEST(ItemPath, ItemPathsAreSplitOrRefused) {
       // A backslash separates nothing where the separator is '/'.
       {L"..\\escaped.txt", L'/', {L"..\\escaped.txt"}},
       {L"\\root.txt", L'/', {L"\\root.txt"}},
-      {L"..\\escaped.txt", L'\\', {}},
-      {L"\\root.txt", L'\\', {}},
-      {L"a\\..\\..\\x", L'\\', {}},
-      {L"", L'/', {}},
-      {L".", L'/', {}},
-      {L"./", L'/', {}},
-      {L"/etc/passwd", L'/', {}},
-      {L"../x", L'/', {}},
-      {L"a/../../x", L'/', {}},
-      {L"a/..", L'/', {}},
-      {L"a/../b", L'/', {}},
-      {L"...", L'/', {}},
-      {L"a/. ./b", L'/', {}},
-      {L" ", L'/', {}},
-      {L"C:/x", L'/', {}},
-      {L"C:x", L'/', {}},
-      {L"a/file.txt:stream", L'/', {}},
-      {std::wstring(L"a/b\0c", 5), L'/', {}},
-      {L"a/line\nfeed", L'/', {}},
-      {L"\x1b[31m.txt", L'/', {}},
-      {L"del\x7f", L'/', {}},
-  };
-  for (const auto& test : cases) {
-    SCOPED_TRACE(toUtf8(test.path) + " with separator " + static_cast<char>(test.separator));
-    const auto parts = safeComponents(test.path, test.separator);
-    if (test.parts.empty())
-      EXPECT_FALSE(parts.has_value());
-    else
-      EXPECT_EQ(parts.value_or(Parts{}), test.parts);
-  }
+      {L"..\\escaped.txt", L'\\', {}, kLeaves},
+      {L"\\root.txt", L'\\', {}, kLeaves},
+      {L"a\\..\\..\\x", L'\\', {}, kLeaves},
+      {L"", L'/', {}, kLeaves},
+      {L".", L'/', {}, kLeaves},
+      {L"./", L'/', {}, kLeaves},
+      {L"/etc/passwd", L'/', {}, kLeaves},
+      {L"../x", L'/', {}, kLeaves},
+      {L"a/../../x", L'/', {}, kLeaves},
+      {L"a/..", L'/', {}, kLeaves},
+      {L"a/../b", L'/', {}, kLeaves},
+      {L"...", L'/', {}, kLeaves},
+      {L"a/. ./b", L'/', {}, kLeaves},
+      {L" ", L'/', {}, kLeaves},
+      {L"C:/x", L'/', {}, kLeaves},
+      {L"C:x", L'/', {}, kLeaves},
+      {L"a/file.txt:stream", L'/', {}, kLeaves},
+      {std::wstring(L"a/b\0c", 5), L'/', {}, kControl},
+      {L"a/line\nfeed", L'/', {}, kControl},
+      {L"\x1b[31m.txt", L'/', {}, kControl},
+      {L"del\x7f", L'/', {}, kControl},
+      // The first fault from the start is the one given.
+      {L"a/\t/../x", L'/', {}, kControl},
+      {L"../\t", L'/', {}, kLeaves},
+  });
+}
+
+// Windows opens these names as devices in any folder, whatever follows the first dot,
+// so they are refused on both targets, for the same package to install alike.
+TEST(ItemPath, ReservedDeviceNamesAreRefusedAtAnyDepth) {
+  expectVerdicts({
+      {L"CON", L'/', {}, kDevice},
+      {L"NUL", L'/', {}, kDevice},
+      {L"COM1", L'/', {}, kDevice},
+      {L"aux", L'/', {}, kDevice},
+      {L"con.txt", L'/', {}, kDevice},
+      {L"sub/NUL", L'/', {}, kDevice},
+      {L"sub\\NUL", L'\\', {}, kDevice},
+      {L"Prn/readme.txt", L'/', {}, kDevice},
+      {L"data/maps/lPt9.tar.gz", L'/', {}, kDevice},
+      {L"com5", L'/', {}, kDevice},
+      {L"CON.", L'/', {}, kDevice},
+      {L"NUL ", L'/', {}, kDevice},
+      {L"aux . .", L'/', {}, kDevice},
+      {L"Com1 .log", L'/', {}, kDevice},
+      {L"COM\u00b9", L'/', {}, kDevice},
+      {L"lpt\u00b2.dat", L'/', {}, kDevice},
+      {L"LPT\u00b3", L'/', {}, kDevice},
+      // Near misses are plain names.
+      {L"CONSOLE", L'/', {L"CONSOLE"}},
+      {L"NULL.txt", L'/', {L"NULL.txt"}},
+      {L"xcon", L'/', {L"xcon"}},
+      {L" CON", L'/', {L" CON"}},
+      {L"con_1", L'/', {L"con_1"}},
+      {L"COM10", L'/', {L"COM10"}},
+      {L"COM0", L'/', {L"COM0"}},
+      {L"LPT", L'/', {L"LPT"}},
+      {L"COM\u2074", L'/', {L"COM\u2074"}},
+      {L"a.con", L'/', {L"a.con"}},
+      {L"\uff23\uff2f\uff2e", L'/', {L"\uff23\uff2f\uff2e"}},
+      // A backslash is part of the name where it separates nothing.
+      {L"sub\\NUL", L'/', {L"sub\\NUL"}},
+  });
 }
 
 struct LinkCase {
@@ -175,6 +228,14 @@ TEST(ExtractPlan, ItemsAreDecidedTogetherBeforeAnythingIsWritten) {
        {file(L"ok.txt"), file(L"../escaped.txt"), file(L"/absolute.txt")},
        {},
        "Cannot extract '../escaped.txt': the path leaves the output folder"},
+      {"a name with a control character says so, the character shown by its code",
+       {file(L"ok.txt"), file(L"a/line\nfeed")},
+       {},
+       "Cannot extract 'a/line\\x0afeed': the path holds a control character"},
+      {"a device name is named",
+       {file(L"sub/Con .txt")},
+       {},
+       "Cannot extract 'sub/Con .txt': 'Con .txt' is a reserved device name"},
       {"an unsafe path is reported before a file in the way",
        {file(L"lnk"), file(L"lnk/y"), file(L"C:x")},
        {},

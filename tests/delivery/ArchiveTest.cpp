@@ -207,7 +207,7 @@ struct HostileCase {
   std::string message;
 };
 
-TEST(ArchiveTest, ItemsLeavingTheOutputFolderFailAndWriteNothingOutside) {
+TEST(ArchiveTest, RefusedItemNamesFailAndWriteNothing) {
   // The absolute item names the fixture folder as the archiver saw it (Wine adds Z:).
   std::string absolute = (kFixtures / "escaped-absolute.txt").generic_string();
   if (absolute.rfind("Z:", 0) == 0) absolute.erase(0, 2);
@@ -225,6 +225,8 @@ TEST(ArchiveTest, ItemsLeavingTheOutputFolderFailAndWriteNothingOutside) {
       {"absolute.7z", unsafe(absolute)},
       {"drive.7z", unsafe("C:/escaped-drive.txt")},
       {"drive-relative.7z", unsafe("C:escaped-drive.txt")},
+      {"control.7z", "Cannot extract '" + native("data/line\\x0afeed.txt") + "': the path holds a control character"},
+      {"device.7z", "Cannot extract '" + native("sub/con.txt") + "': 'con.txt' is a reserved device name"},
       {"link-through.7z", "Cannot extract '" + native("lnk/y") + "': 'lnk' is no folder in the archive"},
       {"link-out.7z", "Cannot extract 'lnk': the link points outside the output folder"},
   };

@@ -78,6 +78,14 @@ hostile backslash '..\\escaped-backslash.txt'
 hostile absolute "$out/escaped-absolute.txt"
 hostile drive 'C:/escaped-drive.txt'
 hostile drive-relative 'C:escaped-drive.txt'
+# A name with a control character (7z itself would store it as '_').
+hostile control $'data/line\nfeed.txt'
+
+# A name Windows opens as a device, below a folder and with an extension, from 7z.
+mkdir -p devices/sub
+printf 'harmless\n' > devices/ok.txt
+printf 'to the console\n' > devices/sub/con.txt
+(cd devices && sevenzip a -t7z "$out/device.7z" ok.txt sub)
 
 # A link out of the folder, then a file written through it.
 mkdir links

@@ -10,7 +10,10 @@
 #include "Deployment.h"
 #include "DownloadEngine.h"
 #include "FixtureServers.h"
+#include "LogLines.h"
+#include "Logger.h"
 #include "Md5.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -201,6 +204,63 @@ TEST_F(Collector, AStalledCollectorHoldsNoCallerLongerThanTheShortBound) {
   EXPECT_GE(all, wholeBound + 3 * shortBound - milliseconds(200));
   EXPECT_LT(all, wholeBound + 3 * shortBound + milliseconds(2500));
   EXPECT_TRUE(received().empty());
+}
+
+struct FailureCase {
+  const char* name;
+  std::string url;
+  std::string caBundle;
+  bool preparedFirst;  // the first report opened ahead, as at start-up
+  std::string line;    // how the one line begins; empty: no line
+  bool whole;          // the line is exactly that
+};
+
+// The first report of a run that the collector does not take leaves one line, with its
+// type and why; a second failure in the run adds none, and a good run none at all.
+TEST_F(Collector, TheFirstRefusedReportOfARunLeavesOneLine) {
+  ASSERT_NE(fixturePort("collector_expired"), 0) << "the collector with the expired certificate is not running";
+  const std::string trusted = localCaFile("ca.pem");
+  const std::string refused = "report err:launch_start: TLS refused: ";
+  const std::vector<FailureCase> cases = {
+      {"taken", url(), trusted, false, "", false},
+      {"taken, opened ahead", url(), trusted, true, "", false},
+      {"a certificate of another authority", url(), localCaFile("foreign-ca.pem"), false, refused, false},
+      {"an expired certificate", "https://localhost:" + std::to_string(fixturePort("collector_expired")) + "/log/log",
+       trusted, false, refused, false},
+      // The certificate names localhost only.
+      {"a certificate for another host, opened ahead",
+       "https://127.0.0.1:" + std::to_string(fixturePort("collector")) + "/log/log", trusted, true, refused, false},
+      {"an error status", url("/status/503/log/log"), trusted, false, "report err:launch_start: status 503", true},
+      {"no answer, opened ahead", url("/stall/log/log"), trusted, true,
+       "report err:launch_start: timed out: Timeout was reached", true},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    TestFolder folder;
+    ILogManager& logger = ILogManager::instance();
+    logger.configFromText("[Main] \npath = ./kvr/logs/ \nname=log \nfileline = 0 \ndisplay = 0 \n");
+    mainLoggerId = logger.findLogger("Main");
+    logger.setLoggerEnabled(mainLoggerId, true);  // a stop leaves it switched off
+    ASSERT_TRUE(logger.start());
+    {
+      DownloadEngine engine(test.url, test.caBundle);
+      engine.limits = quickLimits();
+      if (test.preparedFirst) engine.prepare("launch_start");
+      engine.report("launch_start");
+      engine.reportLater("close launch");
+    }  // sends what is still queued
+    EXPECT_TRUE(logger.stop());
+    const std::vector<std::string> lines = withoutProxyLine(infoLinesBelow("kvr/logs"));
+    if (test.line.empty()) {
+      EXPECT_EQ(lines, std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    if (test.whole)
+      EXPECT_EQ(lines[0], test.line);
+    else
+      EXPECT_TRUE(lines[0].rfind(test.line, 0) == 0 && lines[0].size() > test.line.size()) << lines[0];
+  }
 }
 
 TEST(DownloadEngineInstance, PostsToTheDeploymentEndpoint) {
