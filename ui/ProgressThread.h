@@ -31,8 +31,8 @@ struct ProgressPauses {
 // while the transfer waits to try again (g_transferState) no sample is taken and it shows
 // the share at 0 B/s without a time left, which comes back only once the bytes after the
 // outage alone make a steady average. It is taken away as soon as the download has ended
-// (g_transferState, or the counters, the extraction or the worker's end). Once the extraction has started
-// (g_installProgress ≥ 0), the range is 0 … kInstallProgressFull and the bar follows
-// the extraction, unlogged. Ends after the sample taken once the worker has ended
+// (g_transferState, or the counters, the extraction or the worker's end). Once the
+// extraction has started (g_installProgress ≥ 0), the range is 0 … kInstallProgressFull
+// and the bar follows the extraction, unlogged. Ends after the sample taken once the worker has ended
 // (g_downloadFinished), or when the window is gone. Returns 1.
 unsigned ProgressThreadProc(IProgressBarUi& bar, const ProgressPauses& pauses = {});
