@@ -35,7 +35,7 @@ struct ResponseProgress {
   const TransferStop* stop = nullptr;
   bool stopped = false;  // the stop was asked for: the request was aborted for it
   std::int64_t offset = 0;
-  bool counting = true;  // false: an error page, whose bytes are no package bytes
+  bool counting = false;  // true once the response is known to bring package bytes
   LowSpeedFloor* floor = nullptr;
 };
 
@@ -161,7 +161,9 @@ class Transfer {
       m_record = PackageRecord{m_url, "", -1, false};
     }
     m_progress.offset = m_from;
-    m_progress.counting = true;
+    // Nothing is told until a response brings package bytes: a failed connection or an
+    // error page leaves the figures where the last bytes left them.
+    m_progress.counting = false;
     m_progress.stopped = false;
     // Each attempt is held to the floor from its own start.
     m_floor = LowSpeedFloor(m_limits.lowSpeedBytesPerSecond, m_limits.lowSpeedSeconds);
@@ -187,6 +189,7 @@ class Transfer {
       }
       hashKeptPart();
       m_sink = Sink::File;
+      m_progress.counting = true;
     } else if (status == 200) {
       // The kept part, dropped below, makes room too.
       if (m_response.length >= 0 && !roomFor(m_response.length - m_from)) {
@@ -206,9 +209,9 @@ class Transfer {
       // Written before the first byte, so that a cut anywhere leaves a resumable file.
       if (m_record.validator.empty() || !writePackageRecord(m_path, m_record)) removePackageRecord(m_path);
       m_sink = m_file == nullptr ? Sink::Broken : Sink::File;
+      m_progress.counting = m_sink == Sink::File;
     } else {
       // Error pages and the answer to a range beyond the end are no package bytes.
-      m_progress.counting = false;
       m_sink = Sink::Discard;
     }
   }
@@ -445,15 +448,16 @@ CURLcode transferPackage(const std::string& url, const std::string& path, const 
       restarted = true;
       continue;
     }
-    if (retries >= pauses.size()) return code;
+    if (pauses.empty() || (retries >= pauses.size() && !options.limits.retryWithoutEnd)) return code;
     const std::chrono::milliseconds retryFor = options.limits.retryFor;
     if (retryFor.count() > 0 && std::chrono::steady_clock::now() - *firstFailure >= retryFor) {
       logLine(LOG_INFO, "download retries end after ", retryFor.count(), " ms");
       return code;
     }
-    logLine(LOG_INFO, "download retry in ", pauses[retries].count(), " ms");
+    const std::chrono::milliseconds pause = pauses[std::min(retries++, pauses.size() - 1)];
+    logLine(LOG_INFO, "download retry in ", pause.count(), " ms");
     if (options.retrying) options.retrying();
-    if (!pauseUnlessStopped(pauses[retries++], options.stop)) {
+    if (!pauseUnlessStopped(pause, options.stop)) {
       logLine(LOG_INFO, "download stopped");
       return CURLE_ABORTED_BY_CALLBACK;
     }

@@ -20,22 +20,23 @@ struct PackageCheck {
   std::string sha256;      // 64 lower-case hexadecimal digits; empty: not given
 };
 
-// The pauses before the second, third, ... attempt; one attempt more than pauses.
+// The pauses before the second, third, ... attempt; one attempt more than pauses, unless
+// the limits repeat the last pause (TransferLimits::retryWithoutEnd).
 using RetryPauses = std::vector<std::chrono::milliseconds>;
-// Growing, then every 5 s: refused connections are ridden out for two minutes (7 s and
-// 23 pauses of 5 s), and a link that comes back is used within 5 s.
-inline const RetryPauses kPackageRetryPauses = [] {
-  RetryPauses pauses = {std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(4)};
-  pauses.resize(pauses.size() + 23, std::chrono::seconds(5));
-  return pauses;
-}();
+// Growing to 30 s, then 30 s for as long as the host stays away: a player who sees the
+// launcher reconnecting expects the download to carry on once the network is back, and
+// a link that comes back is used within half a minute.
+inline const RetryPauses kPackageRetryPauses = {std::chrono::seconds(1),  std::chrono::seconds(2),
+                                                std::chrono::seconds(4),  std::chrono::seconds(8),
+                                                std::chrono::seconds(16), std::chrono::seconds(30)};
 
 // Failures worth another attempt: the link or the host, not the request (a failed
 // connection, time-out, reset, cut-off body; 408, 429 and 5xx).
 bool transientTransferCode(CURLcode code);
 bool transientHttpStatus(long status);
 
-// Time limits of each attempt: a dead or stalled host ends it as a failure.
+// Time limits of each attempt (a dead or stalled host ends it as a failure), and how
+// long failures are retried.
 struct TransferLimits {
   long connectTimeoutSeconds = 10;
   // A response slower than this on average over `lowSpeedSeconds` (less than 20 KiB in
@@ -43,20 +44,26 @@ struct TransferLimits {
   std::int64_t lowSpeedBytesPerSecond = 1024;
   long lowSpeedSeconds = 20;
   long bufferBytes = 100 * 1024;
-  // No retry starts once this long has passed since the transfer's first failure (0: the
-  // pauses alone bound the retries): attempts that each end by a time limit (a dropped
-  // link, a host that trickles) give up after about as long as refused ones.
+  // Once the pauses are spent, each further retry waits the last pause again, without
+  // end: only the stop (the player closing the window) or a failure that is not retried
+  // ends the transfer. False: the pauses bound the retries.
+  bool retryWithoutEnd = false;
+  // No retry starts once this long has passed since the transfer's first failure (0: no
+  // bound by time), however many pauses are left: what bounds a transfer that retries
+  // without end where something must (tests).
   std::chrono::milliseconds retryFor{0};
 };
+// The launcher's: a transient failure is retried for as long as the window is open.
 inline const TransferLimits kPackageTransferLimits = [] {
   TransferLimits limits;
-  limits.retryFor = std::chrono::minutes(2);
+  limits.retryWithoutEnd = true;
   return limits;
 }();
 
 // Where the whole package stands: its bytes so far and its size (0 while the server
-// has not said). Called on the transfer's thread; responses that carry no package bytes
-// (error pages) do not call it.
+// has not said). Called on the transfer's thread once a response's package bytes start
+// (or the kept file is found complete); attempts that bring none (a failed connection,
+// an error page) do not call it, so the figures stand where the last bytes left them.
 using TransferProgress = std::function<void(std::int64_t now, std::int64_t total)>;
 
 // Told on the transfer's thread before each pause of a retry: the link or the host failed
@@ -89,8 +96,9 @@ struct TransferOptions {
 //   that keeps happening).
 // - A failed connection, time-out, stall (also a response below the low-speed floor,
 //   ended as CURLE_OPERATION_TIMEDOUT), cut-off body or 408/429/5xx status is tried again
-//   after the next pause, resuming, while `limits.retryFor` allows; other HTTP statuses (CURLE_HTTP_RETURNED_ERROR) and
-//   write errors (a full disk) end it at once. Error pages are never stored.
+//   after the next pause, resuming, while the pauses (or `limits.retryWithoutEnd`) and
+//   `limits.retryFor` allow; other HTTP statuses (CURLE_HTTP_RETURNED_ERROR) and write
+//   errors (a full disk) end it at once. Error pages are never stored.
 // - When the package's size is known (`check`, the kept file's record, or the server's
 //   length) and its volume has no room for the rest of it, no byte is written: a
 //   CURLE_WRITE_ERROR, as is a write that fails for want of space; both set `noSpace`

@@ -20,6 +20,7 @@ std::atomic<bool> g_downloadFinished{false};
 std::atomic<int32_t> m_ulnow{0};
 std::atomic<int32_t> m_ultotal{0};
 std::atomic<int32_t> g_installProgress{-1};
+std::atomic<TransferState> g_transferState{TransferState::Running};
 
 namespace {
 
@@ -131,13 +132,17 @@ class PackageWork {
     showProgress(now, total);
     if (m_retrying && now > 0 && now != m_retryFrom) {
       m_retrying = false;
+      g_transferState = TransferState::Running;
       m_ui.setStatusText(kStatusDownloading);
     }
     m_lastNow = now;
   }
   void onRetrying() {
     m_retryFrom = m_lastNow;
-    if (!m_retrying) m_ui.setStatusText(kStatusRetrying);
+    if (!m_retrying) {
+      g_transferState = TransferState::Retrying;
+      m_ui.setStatusText(kStatusRetrying);
+    }
     m_retrying = true;
   }
 
@@ -236,11 +241,15 @@ unsigned runPackageWorker(const DownloadConfig& config, IPackageWorkerUi& ui, co
 
 unsigned runPackageWorker(const DownloadConfig& config, GamePlan plan, IPackageWorkerUi& ui, const RetryPauses& pauses,
                           const TransferLimits& limits, std::chrono::milliseconds installedPause) {
+  g_transferState = TransferState::Running;
   DownloadEngine& engine = DownloadEngine::instance();
   engine.report("download_start");
   logLine(LOG_INFO, "download start");
   PackageWork work(config, std::move(plan), ui, pauses, limits);
   const CURLcode code = work.bringPackage();
+  // The figures go with the transfer, before any box can be shown.
+  g_transferState = TransferState::Ended;
+  ui.endDownloadFigures();
   logLine(LOG_INFO, "download end");
   engine.report("download_end");
 

@@ -33,6 +33,16 @@ extern std::atomic<int32_t> m_ultotal;
 extern std::atomic<int32_t> g_installProgress;
 inline constexpr int32_t kInstallProgressFull = 1000;
 
+// Where the package transfer stands, for the download's figures beside the bar: written
+// by the worker, polled by the progress thread.
+enum class TransferState : int32_t {
+  Running,   // before the transfer and while it runs
+  Retrying,  // a failed attempt waits to try again (the label's "网络重连中"), until the
+             // package grows again
+  Ended,     // complete, failed or stopped, or no transfer was needed
+};
+extern std::atomic<TransferState> g_transferState;
+
 // What the worker asks of the window. Both calls are carried out on the UI thread
 // while the worker waits; the UI thread never waits for the worker.
 class IPackageWorkerUi {
@@ -43,6 +53,10 @@ class IPackageWorkerUi {
   virtual void setStatusText(const std::wstring& text) = 0;
   // An ownerless warning box; returns when the player has dismissed it.
   virtual void showWarningBox(const std::wstring& text, const std::wstring& caption) = 0;
+  // The transfer has ended, whichever way: the download's figures beside the bar go at
+  // once and stay away (a figure the progress thread sends later is not shown), so no
+  // failure's box stands beside them.
+  virtual void endDownloadFigures() = 0;
 };
 
 inline constexpr wchar_t kStatusDownloading[] = L"下载中";
@@ -67,11 +81,12 @@ unsigned DownloadThreadProc(const DownloadConfig& config, GamePlan plan, IPackag
 inline constexpr std::chrono::milliseconds kInstalledTextPause{2000};
 
 // The same with the transfer's pauses and limits and the installed text's pause
-// (DownloadThreadProc: kPackageRetryPauses, kPackageTransferLimits, kInstalledTextPause),
-// and, without a plan, the one planGameWork makes.
+// (DownloadThreadProc: kPackageRetryPauses, kPackageTransferLimits, kInstalledTextPause;
+// without limits the pauses bound the retries), and, without a plan, the one
+// planGameWork makes.
 unsigned runPackageWorker(const DownloadConfig& config, GamePlan plan, IPackageWorkerUi& ui, const RetryPauses& pauses,
-                          const TransferLimits& limits = kPackageTransferLimits,
+                          const TransferLimits& limits = {},
                           std::chrono::milliseconds installedPause = kInstalledTextPause);
 unsigned runPackageWorker(const DownloadConfig& config, IPackageWorkerUi& ui, const RetryPauses& pauses,
-                          const TransferLimits& limits = kPackageTransferLimits,
+                          const TransferLimits& limits = {},
                           std::chrono::milliseconds installedPause = kInstalledTextPause);

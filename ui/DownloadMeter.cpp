@@ -35,13 +35,20 @@ std::wstring timeText(std::int64_t seconds) {
 
 void DownloadMeter::add(Clock::time_point at, std::int64_t bytes) {
   if (!m_samples.empty() && bytes < m_samples.back().bytes) m_samples.clear();
+  m_interrupted = false;
   if (m_samples.empty()) m_first = at;
   m_samples.push_back({at, bytes});
   // Keep one sample at or before the window's start, so the window is always spanned.
   while (m_samples.size() > 2 && m_samples[1].at <= at - kWindow) m_samples.pop_front();
 }
 
+void DownloadMeter::interrupt() {
+  m_samples.clear();
+  m_interrupted = true;
+}
+
 std::optional<double> DownloadMeter::bytesPerSecond() const {
+  if (m_interrupted) return 0.0;
   if (m_samples.size() < 2) return std::nullopt;
   const Sample& last = m_samples.back();
   const Sample& first = m_samples.front();

@@ -20,9 +20,14 @@ class DownloadMeter {
   static constexpr std::chrono::seconds kSettle{3};
 
   // The bytes received so far at `at` (time points in order). Fewer bytes than before (a
-  // transfer that started over) starts the measure over.
+  // transfer that started over), or the first sample after an interruption, starts the
+  // measure over.
   void add(Clock::time_point at, std::int64_t bytes);
-  // Bytes a second over the window; none before two samples.
+  // The transfer is down and waits to try again: the speed is zero until the next sample,
+  // which starts the measure over, settle time and all, so that the gap never enters an
+  // average (it would promise a time left many times too long).
+  void interrupt();
+  // Bytes a second over the window; none before two samples; zero while interrupted.
   std::optional<double> bytesPerSecond() const;
   // Whole seconds until `total` bytes at the current speed, rounded up; none until the
   // samples span kSettle, while the speed is zero, or beyond 100 hours.
@@ -35,6 +40,7 @@ class DownloadMeter {
   };
   std::deque<Sample> m_samples;  // the window's, and the one just before it
   Clock::time_point m_first;     // since the measure (re)started
+  bool m_interrupted = false;
 };
 
 // "37%  2.4 MB/s  剩余 01:23": the share rounded down, the speed in B/s, KB/s or MB/s

@@ -63,6 +63,12 @@ class MainDlgThreadUi final : public IPackageWorkerUi, public IProgressBarUi {
   void showWarningBox(const std::wstring& text, const std::wstring& caption) override {
     m_channel->warningBox(text, caption);
   }
+  void endDownloadFigures() override {
+    m_channel->runOnUiThread([&] {
+      m_figuresEnded = true;
+      m_dialog.SetProgressText({});
+    });
+  }
   bool setRange(int32_t nLower, int32_t nUpper) override {
     return m_channel->runOnUiThread([&] { m_bar.SetRange32(nLower, nUpper); });
   }
@@ -73,7 +79,10 @@ class MainDlgThreadUi final : public IPackageWorkerUi, public IProgressBarUi {
     });
   }
   bool setProgressText(const std::wstring& text) override {
-    return m_channel->runOnUiThread([&] { m_dialog.SetProgressText(text); });
+    // A figure the progress thread took before the transfer ended may come after the end.
+    return m_channel->runOnUiThread([&] {
+      if (!m_figuresEnded) m_dialog.SetProgressText(text);
+    });
   }
 
  private:
@@ -81,6 +90,7 @@ class MainDlgThreadUi final : public IPackageWorkerUi, public IProgressBarUi {
   MainDlg& m_dialog;
   CStatic& m_label;
   CProgress& m_bar;
+  bool m_figuresEnded = false;  // the transfer has ended; UI thread only
 };
 
 MainDlg::MainDlg(const LaunchOptions& options, const DownloadConfig& config, std::future<WindowArt> art)

@@ -27,9 +27,12 @@ struct ProgressPauses {
 // After the first pause, then every period: while the transfer runs and both counters are non-zero,
 // the first sample sets the range 0 … m_ultotal, each sample moves the bar to m_ulnow
 // and logs it, until m_ulnow reaches m_ultotal. Meanwhile the text beside the bar
-// (downloadProgressText over a DownloadMeter of the samples) changes about once a second,
-// and is taken away as soon as the download has ended. Once the extraction has started
-// (g_installProgress ≥ 0), the range is 0 … kInstallProgressFull and the bar follows
-// the extraction, unlogged. Ends after the sample taken once the worker has ended
+// (downloadProgressText over a DownloadMeter of the samples) changes about once a second;
+// while the transfer waits to try again (g_transferState) no sample is taken and it shows
+// the share at 0 B/s without a time left, which comes back only once the bytes after the
+// outage alone make a steady average. It is taken away as soon as the download has ended
+// (g_transferState, or the counters, the extraction or the worker's end). Once the
+// extraction has started (g_installProgress ≥ 0), the range is 0 … kInstallProgressFull
+// and the bar follows the extraction, unlogged. Ends after the sample taken once the worker has ended
 // (g_downloadFinished), or when the window is gone. Returns 1.
 unsigned ProgressThreadProc(IProgressBarUi& bar, const ProgressPauses& pauses = {});

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "FixtureServers.h"
@@ -289,6 +290,42 @@ TEST_F(TransferRun, RetriesEndOnceTheirTimeIsUp) {
   for (int wait = 0; wait < 100 && !(requests().back() == resumed); ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(requests().back(), resumed);
+}
+
+// Retrying without end (the launcher's way), the last pause comes again for as long as
+// the host stays away: a link that drops half-way and stays gone far longer than the
+// pauses is ridden out, and the transfer goes on where it stopped once the host is back.
+// The failed attempts tell no progress, so the figures stand where the last bytes left
+// them. `retryFor` still bounds such a transfer, as tests need.
+TEST_F(TransferRun, WithoutEndAnOutageIsRiddenOutUntilTheHostIsBack) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> told;  // now, total
+  TransferOptions options =
+      transferOptions({}, {std::chrono::milliseconds(10), std::chrono::milliseconds(20)},
+                      [&](std::int64_t bytes, std::int64_t size) { told.emplace_back(bytes, size); });
+  options.limits.retryWithoutEnd = true;
+  const auto outage = std::chrono::milliseconds(1500);
+  const auto started = std::chrono::steady_clock::now();
+  const std::string url = address("&cut=" + std::to_string(kHalf) + "&down=1:" + std::to_string(outage.count()));
+  EXPECT_EQ(transferPackage(url, kPackage, options), CURLE_OK);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, outage);
+  EXPECT_EQ(kept(), served);
+  // The host records no dropped request.
+  EXPECT_EQ(newRequests(2), (std::vector<Request>{{200, 0, kHalf}, {206, kHalf, kSize - kHalf}}));
+  ASSERT_FALSE(told.empty());
+  for (std::size_t i = 0; i < told.size(); ++i) {
+    EXPECT_EQ(told[i].second, kSize) << "report " << i << " of " << told[i].first << " bytes";
+    if (i > 0) {
+      EXPECT_GE(told[i].first, told[i - 1].first) << "report " << i;
+    }
+  }
+  EXPECT_EQ(told.back().first, kSize);
+
+  options.limits.retryFor = std::chrono::milliseconds(300);
+  const auto bounded = std::chrono::steady_clock::now();
+  EXPECT_EQ(transferPackage(address("&fail=503:100000"), kPackage, options), CURLE_HTTP_RETURNED_ERROR);
+  const auto spent = std::chrono::steady_clock::now() - bounded;
+  EXPECT_GE(spent, options.limits.retryFor);
+  EXPECT_LT(spent, std::chrono::seconds(5));
 }
 
 // A player who closes the window stops the transfer at once, in a stalled response or in

@@ -17,8 +17,9 @@
 #include "InstallRecord.h"
 #include "LauncherLogLines.h"
 #include "Logger.h"
-#include "Process.h"
+#include "PackageRecord.h"
 #include "PackageWorker.h"
+#include "Process.h"
 #include "Sha256.h"
 #include "TestFolder.h"
 
@@ -32,10 +33,14 @@ const std::string kHost = "http://127.0.0.1:18480";
 struct RecordingUi : IPackageWorkerUi {
   std::vector<std::wstring> statusTexts;
   std::vector<std::wstring> boxes;
+  bool figuresEnded = false;
+  int boxesBesideFigures = 0;  // shown before the download's figures were ended
   void setStatusText(const std::wstring& text) override { statusTexts.push_back(text); }
   void showWarningBox(const std::wstring& text, const std::wstring& caption) override {
     boxes.push_back(text + L"|" + caption);
+    if (!figuresEnded) ++boxesBesideFigures;
   }
+  void endDownloadFigures() override { figuresEnded = true; }
 };
 
 // A launcher-like folder: the codec library in ./kvr/, the log running, the local
@@ -54,6 +59,7 @@ struct WorkerRun : testing::Test {
     m_ulnow = 0;
     m_ultotal = 0;
     g_installProgress = -1;
+    g_transferState = TransferState::Running;
   }
   void TearDown() override { ILogManager::instance().stop(); }
 
@@ -220,6 +226,9 @@ TEST_F(WorkerRun, FailuresEndWithTheErrorBox) {
     EXPECT_FALSE(fs::exists("evil.7z"));
     EXPECT_EQ(ui.boxes, (std::vector<std::wstring>{std::wstring(kDownloadErrorText) + L"|" + kDownloadErrorCaption}));
     ui.boxes.clear();
+    EXPECT_EQ(ui.boxesBesideFigures, 0) << "the download's figures go before the box";
+    EXPECT_EQ(g_transferState.load(), TransferState::Ended);
+    ui.figuresEnded = false;
     ASSERT_FALSE(ui.statusTexts.empty());
     // Not the working state any more: what failed, the transfer or the extraction.
     EXPECT_EQ(ui.statusTexts.back(), c.events == decodeEvents ? kStatusInstallFailed : kStatusDownloadFailed);
@@ -269,6 +278,61 @@ TEST_F(WorkerRun, TransientFailuresAreRetriedWithinTheRun) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "download http status:503"), 2);
   EXPECT_EQ(ui.statusTexts,
             (std::vector<std::wstring>{kStatusRetrying, kStatusDownloading, kStatusInstalling, kStatusInstalled}));
+}
+
+// A link that drops half-way and stays away for longer than all the pauses: with the
+// launcher's limits the worker keeps trying, saying so on the label, and carries on from
+// where the package stopped once the host is back. No box.
+TEST_F(WorkerRun, AnOutageIsRiddenOutUntilTheHostIsBack) {
+  serve("nested.7z");
+  const auto half = fs::file_size(fs::u8path(KVR_ARCHIVE_FIXTURES) / "nested.7z") / 2;
+  const std::size_t requestsBefore = channelRequests(0).size();
+  const RetryPauses pauses = {std::chrono::milliseconds(10), std::chrono::milliseconds(20),
+                              std::chrono::milliseconds(40)};
+  installRun(config("/package/velmora/kvr.7z?cut=" + std::to_string(half) +
+                    "&down=1:2000&run=" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())),
+             ui, pauses);
+  EXPECT_TRUE(fs::exists("kvr/game/kvr.exe"));
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(ui.statusTexts,
+            (std::vector<std::wstring>{kStatusRetrying, kStatusDownloading, kStatusInstalling, kStatusInstalled}));
+  const std::vector<std::string> requests = channelRequests(requestsBefore + 2);
+  EXPECT_EQ(std::vector<std::string>(requests.begin() + static_cast<std::ptrdiff_t>(requestsBefore), requests.end()),
+            (std::vector<std::string>{
+                "200 0 " + std::to_string(half),
+                "206 " + std::to_string(half) + " " + std::to_string(fs::file_size("kvr/kvr.7z") - half)}));
+  const std::vector<std::string> lines = stopAndReadLines();
+  EXPECT_GE(std::count(lines.begin(), lines.end(), "download retry in 40 ms"), 2) << "the last pause comes again";
+}
+
+// The player closes the window while the launcher rides out an outage with its own
+// pauses and limits: the transfer ends at once, in whatever pause it is; no box, and the
+// part that came stays with its record for the next start.
+TEST_F(WorkerRun, ClosingDuringAnOutageStopsTheTransferAtOnce) {
+  serve("nested.7z");
+  const auto half = fs::file_size(fs::u8path(KVR_ARCHIVE_FIXTURES) / "nested.7z") / 2;
+  const DownloadConfig run = config("/package/velmora/kvr.7z?cut=" + std::to_string(half) + "&down=1:600000&run=" +
+                                    std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::thread worker([&] { runPackageWorker(run, ui, kPackageRetryPauses, kPackageTransferLimits); });
+  for (int i = 0; i < 500 && g_transferState != TransferState::Retrying; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(g_transferState.load(), TransferState::Retrying);
+  // Past the first pauses, into the third (4 s).
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  EXPECT_FALSE(g_downloadFinished) << "still retrying";
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_TRUE(stopPackageTransfer());
+  worker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1500));
+  EXPECT_TRUE(g_downloadFinished);
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(ui.statusTexts, (std::vector<std::wstring>{kStatusRetrying}));
+  EXPECT_EQ(fs::file_size("kvr/kvr.7z"), half);
+  PackageRecord record;
+  ASSERT_TRUE(readPackageRecord("./kvr/kvr.7z", record));
+  EXPECT_EQ(record.url, run.m_strGamePath);
+  EXPECT_FALSE(record.complete);
+  EXPECT_EQ(channelEventTypesSince(eventsBefore), (std::vector<std::string>{"download_start", "download_end"}));
 }
 
 // A launcher ended during the extraction left a complete package: the next start

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -108,15 +107,14 @@ TEST(LowSpeedFloor, EndsAResponseOnlyWhenAWindowFallsShort) {
   }
 }
 
-// An outage is ridden out for at least two minutes of refused connections, no pause is so
-// long that a link that came back waits more than 5 s, and attempts that each run into a
-// time limit stop after about as long.
-TEST(PackageRetries, RideOutTwoMinutesAndUseAReturnedLinkWithinFiveSeconds) {
-  using std::chrono::milliseconds;
-  const milliseconds paused = std::accumulate(kPackageRetryPauses.begin(), kPackageRetryPauses.end(), milliseconds(0));
-  EXPECT_GE(paused, std::chrono::minutes(2));
-  EXPECT_LE(*std::max_element(kPackageRetryPauses.begin(), kPackageRetryPauses.end()), std::chrono::seconds(5));
+// The launcher rides out an outage of any length: pauses that grow to half a minute, so
+// that a link that comes back is used within it, repeated without end and without a bound
+// by time (the player ends it by closing the window).
+TEST(PackageRetries, GrowToHalfAMinuteAndGoOnWithoutEnd) {
+  ASSERT_FALSE(kPackageRetryPauses.empty());
+  EXPECT_LE(kPackageRetryPauses.front(), std::chrono::seconds(1));
   EXPECT_TRUE(std::is_sorted(kPackageRetryPauses.begin(), kPackageRetryPauses.end()));
-  EXPECT_GE(kPackageTransferLimits.retryFor, std::chrono::minutes(2));
-  EXPECT_LE(kPackageTransferLimits.retryFor, paused + std::chrono::seconds(30));
+  EXPECT_EQ(kPackageRetryPauses.back(), std::chrono::seconds(30));
+  EXPECT_TRUE(kPackageTransferLimits.retryWithoutEnd);
+  EXPECT_EQ(kPackageTransferLimits.retryFor, std::chrono::milliseconds(0));
 }

@@ -14,6 +14,8 @@ struct At {
   int ms;
   std::int64_t bytes;
 };
+// In place of the bytes: the transfer went down there (the meter is interrupted).
+constexpr std::int64_t kOutage = -1;
 
 // Samples every 200 ms from `fromMs` up to `toMs`, at `bytesPerSecond` from `startBytes`.
 std::vector<At> steady(int fromMs, int toMs, std::int64_t startBytes, std::int64_t bytesPerSecond) {
@@ -59,12 +61,25 @@ TEST(DownloadMeter, SpeedAndTimeLeft) {
        steady(0, 4000, 0, 100'000) + steady(4200, 6000, 0, 100'000), 1'000'000, 100'000, std::nullopt},
       {"a time left beyond 100 hours is no answer", steady(0, 6000, 0, 1), 1'000'000'000, 1.0, std::nullopt},
       {"a fraction of a second left is one second", steady(0, 6000, 0, 100'000), 600'001, 100'000, 1},
+      {"an outage: no speed, no time left", steady(0, 6000, 0, 100'000) + std::vector<At>{{6100, kOutage}}, 1'000'000,
+       0.0, std::nullopt},
+      {"back after an outage: only the bytes after it count, and not yet for a time left",
+       steady(0, 6000, 0, 100'000) + std::vector<At>{{6100, kOutage}} + steady(20000, 22000, 610'000, 200'000),
+       2'000'000, 200'000, std::nullopt},
+      {"back after an outage, measured again for the settle time",
+       steady(0, 6000, 0, 100'000) + std::vector<At>{{6100, kOutage}} + steady(20000, 23000, 610'000, 200'000),
+       2'000'000, 200'000, 4},
   };
   const Clock::time_point start{};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DownloadMeter meter;
-    for (const At& sample : c.samples) meter.add(start + std::chrono::milliseconds(sample.ms), sample.bytes);
+    for (const At& sample : c.samples) {
+      if (sample.bytes == kOutage)
+        meter.interrupt();
+      else
+        meter.add(start + std::chrono::milliseconds(sample.ms), sample.bytes);
+    }
     const std::optional<double> speed = meter.bytesPerSecond();
     ASSERT_EQ(speed.has_value(), c.speed.has_value());
     if (speed) {

@@ -67,6 +67,7 @@ struct MainWindow : testing::Test {
     m_ulnow = 0;
     m_ultotal = 0;
     g_installProgress = -1;
+    g_transferState = TransferState::Running;
     graphics = startGraphics();
   }
   void TearDown() override {
@@ -470,6 +471,35 @@ TEST_F(MainWindow, CloseDuringTheDownloadAsksAndStopsIt) {
   EXPECT_EQ(last.substr(last.find(' ') + 1), "206 1 " + std::to_string(size - 1)) << "resumed after the kept byte";
 }
 
+namespace {
+
+// The plate under the status strip, where the download's figures go; plain where nothing
+// is drawn.
+constexpr CRect kPlate{523, 660, 1079, 675};
+constexpr Rgb kPlainPlate{10, 16, 40};
+
+// What the screen shows on the plate of the window at `window`.
+struct Ink {
+  std::chrono::steady_clock::time_point at;
+  std::vector<Rgb> pixels;
+  int left = -1;  // the leftmost and rightmost drawn column, -1 when none
+  int right = -1;
+};
+
+Ink inkOf(const CRect& window) {
+  Ink ink{std::chrono::steady_clock::now(), screenPixels({window.left + kPlate.left, window.top + kPlate.top,
+                                                          window.left + kPlate.right, window.top + kPlate.bottom})};
+  for (std::size_t i = 0; i < ink.pixels.size(); ++i) {
+    if (ink.pixels[i] == kPlainPlate) continue;
+    const int x = static_cast<int>(i % static_cast<std::size_t>(kPlate.Width()));
+    ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+    ink.right = std::max(ink.right, x);
+  }
+  return ink;
+}
+
+}  // namespace
+
 // A download over a slow link (about 8 s for the package): under the bar's right end the
 // share, the speed and the time left are drawn, grow longer as the figures become known,
 // change at least once a second, and are gone once installing starts.
@@ -478,27 +508,7 @@ TEST_F(MainWindow, DownloadFiguresUnderTheBar) {
   const auto size = fs::file_size(fs::u8path(fixtureFile("channel-kvr.7z")));
   config.m_strGamePath = kHost + "/package/velmora/kvr.7z?rate=" + std::to_string(size / 8) +
                          "&run=" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-  // The plate under the status strip, where the figures go; plain where nothing is drawn.
-  const CRect plate{523, 660, 1079, 675};
-  const Rgb plain{10, 16, 40};
   using Clock = std::chrono::steady_clock;
-  struct Ink {
-    Clock::time_point at;
-    std::vector<Rgb> pixels;
-    int left = -1;  // the leftmost and rightmost drawn column, -1 when none
-    int right = -1;
-  };
-  const auto inkOf = [&](const CRect& window) {
-    Ink ink{Clock::now(), screenPixels({window.left + plate.left, window.top + plate.top, window.left + plate.right,
-                                        window.top + plate.bottom})};
-    for (std::size_t i = 0; i < ink.pixels.size(); ++i) {
-      if (ink.pixels[i] == plain) continue;
-      const int x = static_cast<int>(i % static_cast<std::size_t>(plate.Width()));
-      ink.left = ink.left < 0 ? x : std::min(ink.left, x);
-      ink.right = std::max(ink.right, x);
-    }
-    return ink;
-  };
   run([&](TestDlg& dialog) {
     const CRect window = windowFacts(dialog).rect;
     std::vector<Ink> downloading;  // each new picture of the plate while the label says so
@@ -520,7 +530,7 @@ TEST_F(MainWindow, DownloadFiguresUnderTheBar) {
     ASSERT_GE(downloading.size(), 4u) << "figures drawn while the package came in";
     for (std::size_t i = 1; i < downloading.size(); ++i)
       EXPECT_LE(downloading[i].at - downloading[i - 1].at, 1500ms) << "the figures stood still before picture " << i;
-    EXPECT_GE(downloading.front().right, plate.Width() - 4) << "against the bar's right end";
+    EXPECT_GE(downloading.front().right, kPlate.Width() - 4) << "against the bar's right end";
     const int firstWidth = downloading.front().right - downloading.front().left;
     int widest = 0;
     for (const Ink& ink : downloading) widest = std::max(widest, ink.right - ink.left);
@@ -531,6 +541,41 @@ TEST_F(MainWindow, DownloadFiguresUnderTheBar) {
     EXPECT_EQ(inkOf(window).left, -1) << "nothing drawn once installed";
     EXPECT_TRUE(fs::exists("kvr/game/kvr.exe"));
     clickAt({window.left + kClose.x, window.top + kClose.y});
+    EXPECT_TRUE(waitClosed(dialog, 3s));
+  });
+}
+
+// A download that fails half-way (cut off, then a status that is not retried): the
+// figures leave the plate before the error box comes up and stay away while it is open.
+TEST_F(MainWindow, AFailedDownloadLeavesThePlatePlainBesideItsBox) {
+  serve("nested.7z");
+  const auto size = fs::file_size(fs::u8path(fixtureFile("channel-kvr.7z")));
+  config.m_strGamePath =
+      kHost + "/package/velmora/kvr.7z?rate=" + std::to_string(size / 6) + "&cut=" + std::to_string(size / 2) +
+      "&fail=404:1:1&run=" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  run([&](TestDlg& dialog) {
+    const CRect window = windowFacts(dialog).rect;
+    bool figuresSeen = false;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!waitForBox(dialog, kCaption, kFailed, 0ms) && std::chrono::steady_clock::now() < deadline)
+      figuresSeen = figuresSeen || inkOf(window).left >= 0;
+    ASSERT_TRUE(waitForBox(dialog, kCaption, kFailed, 0ms));
+    EXPECT_TRUE(figuresSeen) << "figures drawn while the package came in";
+    // Painting may lag a moment behind; then the plate stays plain for as long as the box is up.
+    Ink ink = inkOf(window);
+    for (int i = 0; i < 40 && ink.left >= 0; ++i) {
+      std::this_thread::sleep_for(50ms);
+      ink = inkOf(window);
+    }
+    EXPECT_EQ(ink.left, -1) << "nothing drawn beside the box";
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(inkOf(window).left, -1) << "nor later, while it is open";
+    EXPECT_EQ(label(dialog), L"下载出错");
+    EXPECT_TRUE(dismissBox(dialog, kCaption, kFailed));
+    for (int i = 0; i < 100 && !g_downloadFinished; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(inkOf(window).left, -1);
+    const CRect rect = windowFacts(dialog).rect;
+    clickAt({rect.left + kClose.x, rect.top + kClose.y});
     EXPECT_TRUE(waitClosed(dialog, 3s));
   });
 }
@@ -578,8 +623,8 @@ TEST_F(MainWindow, InstallingMovesTheBarEverySecond) {
 }
 
 // A failed transfer (a status that is not retried: refused connections are ridden out
-// for two minutes): the error box; while it is open the work is not over, so Escape and
-// Enter take the close button's way and are refused too.
+// for as long as the window is open): the error box; while it is open the work is not
+// over, so Escape and Enter take the close button's way and are refused too.
 TEST_F(MainWindow, FailedTransferShowsTheErrorBoxAndKeysAreGuarded) {
   config.m_strGamePath = kHost + "/404/package/velmora/kvr.7z";
   const size_t eventsBefore = channelEventTypes().size();

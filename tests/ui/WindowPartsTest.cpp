@@ -5,15 +5,23 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <iterator>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "FixtureServers.h"
+#include "TestFolder.h"
+#include "delivery/ExtractPackage.h"
 #include "delivery/PackageWorker.h"
 #include "framework/CDC.h"
 #include "framework/UiPlatform.h"
 #include "resources/MainDialog.h"
+#include "ui/DownloadMeter.h"
 #include "ui/PicButton.h"
 #include "ui/ProgressThread.h"
 #include "util/Utf8.h"
@@ -370,12 +378,14 @@ TEST(ProgressThread, TextOnlyWhileDownloading) {
       {"the package is complete", [] { m_ulnow = m_ultotal.load(); }},
       {"installing has started", [] { g_installProgress = 0; }},
       {"the worker ended half-way", [] { g_downloadFinished = true; }},
+      {"the transfer failed, its box up", [] { g_transferState = TransferState::Ended; }},
   };
   using Clock = std::chrono::steady_clock;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g_downloadFinished = false;
     g_installProgress = -1;
+    g_transferState = TransferState::Running;
     m_ultotal = 100000;
     m_ulnow = 1;
     RecordingBar bar;
@@ -411,4 +421,104 @@ TEST(ProgressThread, TextOnlyWhileDownloading) {
   m_ulnow = 0;
   m_ultotal = 0;
   g_installProgress = -1;
+  g_transferState = TransferState::Running;
+}
+
+namespace {
+
+// What the worker and the progress thread ask of the window, in the order it takes them.
+struct RecordingWindow : IPackageWorkerUi, IProgressBarUi {
+  using Clock = std::chrono::steady_clock;
+  enum class Kind { Label, Figures, Box, FiguresEnded };
+  struct Call {
+    Clock::time_point at;
+    Kind kind;
+    std::wstring text;
+  };
+  std::mutex mutex;
+  std::vector<Call> calls;
+
+  void record(Kind kind, const std::wstring& text) {
+    std::lock_guard lock(mutex);
+    calls.push_back({Clock::now(), kind, text});
+  }
+  void setStatusText(const std::wstring& text) override { record(Kind::Label, text); }
+  void showWarningBox(const std::wstring& text, const std::wstring&) override { record(Kind::Box, text); }
+  void endDownloadFigures() override { record(Kind::FiguresEnded, {}); }
+  bool setRange(int32_t, int32_t) override { return true; }
+  bool setPos(int32_t) override { return true; }
+  bool setProgressText(const std::wstring& text) override {
+    record(Kind::Figures, text);
+    return true;
+  }
+};
+
+}  // namespace
+
+// The package over a slow link (ten seconds for all of it) from the local channel's host,
+// cut after four tenths, the host then gone for 2.5 s; the worker with the launcher's
+// limits and the progress thread with its own pauses. While the label says the network
+// is being reconnected the figures show the share at 0 B/s without a time left, at once
+// and for the whole outage. Once bytes come again the time left stays away until the
+// bytes after the outage alone have been measured for the settle time; then it is back.
+TEST(ProgressThread, AnOutageShowsNoSpeedAndTheTimeLeftOnlyOnceMeasuredAgain) {
+  namespace fs = std::filesystem;
+  using namespace std::chrono_literals;
+  TestFolder folder;
+  fs::create_directories("kvr");
+  fs::copy_file(fs::u8path(KVR_TEST_CODEC_LIBRARY), fs::path(kCodecLibraryPath));
+  const std::string package = readFile(fs::u8path(KVR_ARCHIVE_FIXTURES) / "nested.7z");
+  writeFile(fs::u8path(fixtureFile("channel-kvr.7z")), package);
+  const DownloadConfig config{
+      "./kvr/game",
+      "http://127.0.0.1:18480/package/velmora/kvr.7z?rate=" + std::to_string(package.size() / 10) +
+          "&cut=" + std::to_string(package.size() * 4 / 10) +
+          "&down=1:2500&run=" + std::to_string(RecordingWindow::Clock::now().time_since_epoch().count()),
+      "./kvr/kvr.7z"};
+  g_downloadFinished = false;
+  g_installProgress = -1;
+  m_ulnow = 0;
+  m_ultotal = 0;
+  RecordingWindow window;
+  std::thread progress([&] { ProgressThreadProc(window); });
+  runPackageWorker(config, window, {100ms, 200ms}, kPackageTransferLimits, 0ms);
+  progress.join();
+  g_downloadFinished = false;
+  g_installProgress = -1;
+  g_transferState = TransferState::Running;
+  m_ulnow = 0;
+  m_ultotal = 0;
+  ASSERT_TRUE(fs::exists("kvr/game/kvr.exe"));
+
+  using Kind = RecordingWindow::Kind;
+  const std::vector<RecordingWindow::Call>& calls = window.calls;
+  EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const auto& call) { return call.kind == Kind::Box; }));
+  const auto labelAt = [&](std::size_t from, const wchar_t* text) {
+    return std::find_if(
+        calls.begin() + static_cast<std::ptrdiff_t>(from), calls.end(),
+        [&](const RecordingWindow::Call& call) { return call.kind == Kind::Label && call.text == text; });
+  };
+  const auto retrying = labelAt(0, kStatusRetrying);
+  ASSERT_NE(retrying, calls.end());
+  const auto resumed = labelAt(static_cast<std::size_t>(retrying - calls.begin()), kStatusDownloading);
+  ASSERT_NE(resumed, calls.end());
+  const auto ended =
+      std::find_if(resumed, calls.end(), [](const auto& call) { return call.kind == Kind::FiguresEnded; });
+  ASSERT_NE(ended, calls.end());
+
+  std::vector<RecordingWindow::Call> outage;
+  std::copy_if(retrying, resumed, std::back_inserter(outage),
+               [](const auto& call) { return call.kind == Kind::Figures; });
+  ASSERT_FALSE(outage.empty()) << "the figures tell the outage";
+  EXPECT_LT(outage.front().at - retrying->at, 1s) << "at once";
+  for (const RecordingWindow::Call& call : outage)
+    EXPECT_TRUE(call.text.ends_with(L"%  0 B/s")) << "the share at no speed: " << toUtf8(call.text);
+
+  std::vector<RecordingWindow::Call> timeLeft;
+  std::copy_if(resumed, ended, std::back_inserter(timeLeft), [](const auto& call) {
+    return call.kind == Kind::Figures && call.text.find(L"剩余") != std::wstring::npos;
+  });
+  ASSERT_FALSE(timeLeft.empty()) << "a time left again before the end";
+  EXPECT_GE(timeLeft.front().at - resumed->at, DownloadMeter::kSettle)
+      << "too early after the outage: " << toUtf8(timeLeft.front().text);
 }
