@@ -439,9 +439,13 @@ CURLcode transferPackage(const std::string& url, const std::string& path, const 
   bool restarted = false;
   std::optional<std::chrono::steady_clock::time_point> firstFailure;
   for (;;) {
+    const std::int64_t had = fileSize(path);
     const Transfer::Next next = transfer.attempt(code);
     if (next == Transfer::Next::Done || next == Transfer::Next::Fail) return code;
     if (!firstFailure) firstFailure = std::chrono::steady_clock::now();
+    // Retrying without end, a link that carried bytes again starts the pauses over: a
+    // drop late in a long download is tried again within a second, not half a minute.
+    if (options.limits.retryWithoutEnd && fileSize(path) > had) retries = 0;
     // A kept file that does not fit is dropped and fetched anew at once, once per
     // transfer; after that a misfit counts as any other failure.
     if (next == Transfer::Next::RetryNow && !restarted) {
