@@ -167,7 +167,7 @@ bool existsAt(const std::wstring& path) { return GetFileAttributesW(path.c_str()
 
 bool lastFailureWasNoSpace() {
   const DWORD error = GetLastError();
-  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_DISK_QUOTA_EXCEEDED;
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
 }
 
 bool isRegularFileAt(const std::wstring& path) {

@@ -148,6 +148,12 @@ class PackageWork {
     }
     m_lastNow = now;
   }
+  void onRetrying() {
+    m_retryFrom = m_lastNow;
+    if (!m_retrying) m_ui.setStatusText(kStatusRetrying);
+    m_retrying = true;
+  }
+
   // With the game's unpacked size given, an install or update needs room for the game
   // too: found before the first byte rather than after the whole download. False, with a
   // log line and noSpace(), when the game's volume is too small for it; `keepFree` is what
@@ -165,12 +171,6 @@ class PackageWork {
     }
     if (onOneVolume(target, FromAnsi(kPackageFolder))) keepFree = game;
     return true;
-  }
-
-  void onRetrying() {
-    m_retryFrom = m_lastNow;
-    if (!m_retrying) m_ui.setStatusText(kStatusRetrying);
-    m_retrying = true;
   }
 
   void record(const std::vector<ExtractedFile>& files) {
