@@ -94,6 +94,19 @@ std::vector<std::uint32_t> choose(std::vector<ArchiveItem>& items, const std::ve
   return chosen;
 }
 
+// `folder` and each folder above it that does not exist yet, innermost first.
+std::vector<std::wstring> missingFolders(std::wstring folder, wchar_t separator) {
+  std::vector<std::wstring> missing;
+  for (;;) {
+    while (folder.size() > 1 && isPathSeparator(folder.back(), separator)) folder.pop_back();
+    if (folder.empty() || existsAt(folder)) return missing;
+    missing.push_back(folder);
+    std::size_t end = folder.size();
+    while (end > 0 && !isPathSeparator(folder[end - 1], separator)) --end;
+    folder.resize(end);
+  }
+}
+
 std::vector<ExtractedFile> run(const CodecLibrary& library, const BitInFormat& format, const std::wstring& inFile,
                                const std::wstring* outDir, std::wstring_view finalItem, const ExtractProgress& progress,
                                const std::vector<std::string>* only = nullptr) {
@@ -118,6 +131,7 @@ std::vector<ExtractedFile> run(const CodecLibrary& library, const BitInFormat& f
   const std::vector<std::uint32_t> chosen = choose(items, only);
 
   std::wstring root;
+  std::vector<std::wstring> made;  // the output folder and its parents this run makes
   if (outDir != nullptr) {
     const std::wstring folder = outDir->empty() ? std::wstring(L".") : *outDir;
     // Checked before the first folder is made: a full disk half-way would leave a
@@ -127,6 +141,7 @@ std::vector<ExtractedFile> run(const CodecLibrary& library, const BitInFormat& f
     if (free && *free < needed)
       throw BitNotEnoughSpace("Not enough disk space: " + std::to_string(needed) + " bytes to extract, " +
                               std::to_string(*free) + " free for " + toUtf8(folder));
+    made = missingFolders(folder, kPathSeparator);
     if (!makeFolderChain(folder)) throw BitException("Cannot create folder " + toUtf8(folder));
     root = folder;
     if (!isPathSeparator(root.back(), kPathSeparator)) root += kPathSeparator;
@@ -141,9 +156,16 @@ std::vector<ExtractedFile> run(const CodecLibrary& library, const BitInFormat& f
   const HResult result = only == nullptr
                              ? archive->Extract(nullptr, 0xFFFFFFFFu, 0, &callback)
                              : archive->Extract(chosen.data(), static_cast<std::uint32_t>(chosen.size()), 0, &callback);
+  if (result == kOk && callback.error().empty()) callback.complete();
+  if (callback.noSpace()) {
+    // The player has to make room: what this run took is given back first.
+    callback.removeCreated();
+    for (const std::wstring& folder : made)
+      if (!removeEmptyFolder(folder)) break;
+    throw BitNotEnoughSpace(callback.error());
+  }
   if (!callback.error().empty()) throw BitException(callback.error());
   if (result != kOk) throw BitException("Unknown Error");
-  callback.complete();
 
   std::vector<ExtractedFile> written;
   for (const ArchiveItem& item : items)

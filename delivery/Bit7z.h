@@ -77,7 +77,10 @@ class BitExtractor {
   // `finalItem` names an item at the archive's top level that appears only after every
   // other item has been written; an existing one is removed first, so a failed
   // extraction never leaves it behind. Throws BitNotEnoughSpace when the files' total
-  // size exceeds the free space of `outDir`'s volume. `only`, when given, names the
+  // size exceeds the free space of `outDir`'s volume, and when the volume fills up all
+  // the same (a write, a new file or folder failing for want of room): the files and
+  // folders this extraction created are then removed, and whatever was there before
+  // stays, also where a file of the archive replaced it. `only`, when given, names the
   // files to extract (as ExtractedFile names them; each must be a file of the archive),
   // and nothing else is written. Returns the files written.
   std::vector<ExtractedFile> extract(const std::wstring& inFile, const std::wstring& outDir,

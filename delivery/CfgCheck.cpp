@@ -52,17 +52,23 @@ std::string quoted(const nlohmann::json& value) {
   return text;
 }
 
+// The optional member `key` as a byte count into `bytes`: absent is fine, present it
+// must be a whole number from 0.
+bool readByteCount(const nlohmann::json& document, const char* key, std::int64_t& bytes, std::string& problem) {
+  const auto size = document.find(key);
+  if (size == document.end()) return true;
+  if (!size->is_number_integer() || size->get<std::int64_t>() < 0) {
+    problem = std::string("member \"") + key + "\" is not a byte count but " + quoted(*size);
+    return false;
+  }
+  bytes = size->get<std::int64_t>();
+  return true;
+}
+
 // The optional members that let the package be checked: absent is fine, present they
 // must be a byte count and a SHA-256 in hexadecimal.
 bool readPackageCheck(const nlohmann::json& document, DownloadConfig& config, std::string& problem) {
-  const auto size = document.find("packageSize");
-  if (size != document.end()) {
-    if (!size->is_number_integer() || size->get<std::int64_t>() < 0) {
-      problem = std::string("member \"packageSize\" is not a byte count but ") + quoted(*size);
-      return false;
-    }
-    config.m_nPackageSize = size->get<std::int64_t>();
-  }
+  if (!readByteCount(document, "packageSize", config.m_nPackageSize, problem)) return false;
   const auto sha256 = document.find("packageSha256");
   if (sha256 != document.end()) {
     std::string hex = sha256->is_string() ? sha256->get<std::string>() : std::string();
@@ -116,7 +122,9 @@ bool readDownloadConfig(const std::string& body, DownloadConfig& config, std::st
   if (!readMember(document, "path", read.m_strPath, problem) ||
       !readMember(document, "gamePath", read.m_strGamePath, problem) ||
       !readMember(document, "packageName", read.m_strPackageName, problem) ||
-      !readPackageCheck(document, read, problem) || !readVersion(document, read, problem))
+      !readPackageCheck(document, read, problem) || !readVersion(document, read, problem) ||
+      // What the game takes unpacked, so that room for it is found before the download.
+      !readByteCount(document, "installSize", read.m_nInstallSize, problem))
     return false;
   read.m_strPackageName = kPackageFolder + read.m_strPackageName;
   config = std::move(read);

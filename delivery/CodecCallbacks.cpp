@@ -1,6 +1,5 @@
 #include "CodecCallbacks.h"
 
-#include "BitException.h"
 #include "ItemPath.h"
 #include "Utf8.h"
 
@@ -93,8 +92,10 @@ HResult KVR_COMCALL ExtractCallback::GetStream(std::uint32_t index, ISequentialO
     m_linkTarget.clear();
     return open(Sink::Link, stream);
   }
-  if (!m_file.create(m_root + item.tempRelative))
-    return fail("Cannot open output file " + toUtf8(m_root + item.relative));
+  if (!m_file.create(m_root + item.tempRelative)) {
+    const bool full = lastFailureWasNoSpace();
+    return failFile(full, "Cannot open output file " + toUtf8(m_root + item.relative));
+  }
   return open(Sink::File, stream);
 }
 
@@ -111,24 +112,29 @@ HResult KVR_COMCALL ExtractCallback::SetOperationResult(std::int32_t result) {
       return fail("Cannot extract " + quotedPath(item.rawPath) + ": the link points outside the output folder");
     // Links are never made: the item becomes a file holding its target, so nothing
     // written later can pass through it.
-    if (!m_file.create(m_root + item.tempRelative))
-      return fail("Cannot open output file " + toUtf8(m_root + item.relative));
+    if (!m_file.create(m_root + item.tempRelative)) {
+      const bool full = lastFailureWasNoSpace();
+      return failFile(full, "Cannot open output file " + toUtf8(m_root + item.relative));
+    }
     if (!m_file.write(m_linkTarget.data(), static_cast<std::uint32_t>(m_linkTarget.size()))) {
+      const bool full = lastFailureWasNoSpace();
       discardCurrent();
-      return fail("Cannot write output file " + toUtf8(m_root + item.relative));
+      return failFile(full, "Cannot write output file " + toUtf8(m_root + item.relative));
     }
   }
   if (!m_file.finish(item.metadata)) {
+    const bool full = lastFailureWasNoSpace();
     removeFile(m_root + item.tempRelative);
-    return fail("Cannot write output file " + toUtf8(m_root + item.relative));
+    return failFile(full, "Cannot write output file " + toUtf8(m_root + item.relative));
   }
   if (item.isFinal) {
     m_pending.push_back(&item);
     return kOk;
   }
-  if (!replaceFile(m_root + item.tempRelative, m_root + item.relative)) {
+  if (!place(item)) {
+    const bool full = lastFailureWasNoSpace();
     removeFile(m_root + item.tempRelative);
-    return fail("Cannot replace output file " + toUtf8(m_root + item.relative));
+    return failFile(full, "Cannot replace output file " + toUtf8(m_root + item.relative));
   }
   return kOk;
 }
@@ -136,7 +142,10 @@ HResult KVR_COMCALL ExtractCallback::SetOperationResult(std::int32_t result) {
 HResult ExtractCallback::write(const void* data, std::uint32_t size) {
   switch (m_sink) {
     case Sink::File:
-      if (!m_file.write(data, size)) return fail("Cannot write output file " + toUtf8(m_root + m_current->relative));
+      if (!m_file.write(data, size)) {
+        const bool full = lastFailureWasNoSpace();
+        return failFile(full, "Cannot write output file " + toUtf8(m_root + m_current->relative));
+      }
       return kOk;
     case Sink::Link:
       if (m_linkTarget.size() + size > kLinkTargetLimit)
@@ -152,8 +161,11 @@ HResult ExtractCallback::write(const void* data, std::uint32_t size) {
 void ExtractCallback::complete() {
   while (!m_pending.empty()) {
     const ArchiveItem& item = *m_pending.front();
-    if (!replaceFile(m_root + item.tempRelative, m_root + item.relative))
-      throw BitException("Cannot replace output file " + toUtf8(m_root + item.relative));
+    if (!place(item)) {
+      const bool full = lastFailureWasNoSpace();
+      failFile(full, "Cannot replace output file " + toUtf8(m_root + item.relative));
+      return;
+    }
     m_pending.erase(m_pending.begin());
   }
   for (auto it = m_folders.rbegin(); it != m_folders.rend(); ++it)
@@ -166,9 +178,31 @@ void ExtractCallback::abandon() {
   m_pending.clear();
 }
 
+void ExtractCallback::removeCreated() {
+  abandon();
+  for (auto it = m_createdFiles.rbegin(); it != m_createdFiles.rend(); ++it) removeFile(*it);
+  // Only emptied ones: a folder holding anything the run did not write stays.
+  for (auto it = m_createdFolders.rbegin(); it != m_createdFolders.rend(); ++it) removeEmptyFolder(*it);
+  m_createdFiles.clear();
+  m_createdFolders.clear();
+}
+
 HResult ExtractCallback::fail(std::string message) {
   if (m_error.empty()) m_error = std::move(message);
   return kAbort;
+}
+
+HResult ExtractCallback::failFile(bool full, std::string message) {
+  if (m_error.empty()) m_noSpace = full;
+  return fail(full ? std::move(message) + ": the disk is full" : std::move(message));
+}
+
+bool ExtractCallback::place(const ArchiveItem& item) {
+  const std::wstring target = m_root + item.relative;
+  const bool fresh = !existsAt(target);
+  if (!replaceFile(m_root + item.tempRelative, target)) return false;
+  if (fresh) m_createdFiles.push_back(target);
+  return true;
 }
 
 HResult ExtractCallback::open(Sink sink, ISequentialOutStream** stream) {
@@ -192,10 +226,13 @@ bool ExtractCallback::makeFolders(const ArchiveItem& item, std::size_t count) {
     if (i != 0) relative += kPathSeparator;
     relative += item.parts[i];
     if (m_madeFolders.count(relative) != 0) continue;
-    if (!makeItemFolder(m_root + relative)) {
-      fail("Cannot create folder " + toUtf8(m_root + relative));
+    bool made = false;
+    if (!makeItemFolder(m_root + relative, made)) {
+      const bool full = lastFailureWasNoSpace();
+      failFile(full, "Cannot create folder " + toUtf8(m_root + relative));
       return false;
     }
+    if (made) m_createdFolders.push_back(m_root + relative);
     m_madeFolders.insert(relative);
   }
   return true;

@@ -54,7 +54,9 @@ class OutStream final : public CodecObject<sevenzip::ISequentialOutStream> {
 
 // Writes the planned items below `root` as the library decodes them, in the archive's
 // order; the final item and the folders' metadata wait for complete(). The first
-// failure is kept as the message (error()) and aborts the library's run.
+// failure is kept as the message (error()) and aborts the library's run; noSpace() tells
+// whether it was a full volume. What the run created is remembered, so that it can be
+// taken away again (removeCreated()).
 class ExtractCallback final : public CodecObject<sevenzip::IArchiveExtractCallback, sevenzip::ICryptoGetTextPassword> {
  public:
   // `root` is the output folder with its separator, empty when nothing is written.
@@ -74,18 +76,29 @@ class ExtractCallback final : public CodecObject<sevenzip::IArchiveExtractCallba
   sevenzip::HResult write(const void* data, std::uint32_t size);
 
   // After a successful run: the final item takes its name, then folders get their
-  // stored times and attributes, innermost first. Throws BitException.
+  // stored times and attributes, innermost first. A failure is kept as error().
   void complete();
 
   // Removes what an interrupted run leaves: the file being written and the final item.
   void abandon();
 
+  // Removes what an interrupted run leaves, then every file and folder the run created,
+  // newest first; what was at a path before the run stays, whatever the run wrote there.
+  void removeCreated();
+
   const std::string& error() const { return m_error; }
+  bool noSpace() const { return m_noSpace; }
 
  private:
   enum class Sink { None, File, Link, Discard };
 
   sevenzip::HResult fail(std::string message);
+  // The failure of a file call: `full` (lastFailureWasNoSpace, read straight after the
+  // call) makes it a full volume.
+  sevenzip::HResult failFile(bool full, std::string message);
+  // Moves the written file to its name; a name that nothing held before is remembered
+  // as created. False, with the system's error kept, when the move failed.
+  bool place(const ArchiveItem& item);
   sevenzip::HResult open(Sink sink, sevenzip::ISequentialOutStream** stream);
   void discardCurrent();
   bool makeFolders(const ArchiveItem& item, std::size_t count);
@@ -101,7 +114,10 @@ class ExtractCallback final : public CodecObject<sevenzip::IArchiveExtractCallba
   std::string m_linkTarget;
   std::unordered_set<std::wstring> m_madeFolders;
   std::vector<const ArchiveItem*> m_folders;
+  std::vector<std::wstring> m_createdFiles;    // in the order written
+  std::vector<std::wstring> m_createdFolders;  // in the order made, parents first
   std::string m_error;
+  bool m_noSpace = false;
   std::function<void(std::uint64_t, std::uint64_t)> m_progress;
   std::uint64_t m_total = 0;
 };

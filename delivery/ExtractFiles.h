@@ -56,8 +56,19 @@ class OutputFile {
 };
 
 // Creates one folder below the output folder; true when it is a real folder afterwards,
-// false when the path is taken by a file or a link.
-bool makeItemFolder(const std::wstring& path);
+// false when the path is taken by a file or a link. `made` tells whether this call made it.
+bool makeItemFolder(const std::wstring& path, bool& made);
+
+// Removes the folder `path` if it is empty and a real folder (never a link); true when
+// it was removed.
+bool removeEmptyFolder(const std::wstring& path);
+
+// True when anything (a file, a folder, a link, never followed) is at `path`.
+bool existsAt(const std::wstring& path);
+
+// True when the file call that failed last on this thread failed for want of room: the
+// volume is full or the user's quota spent.
+bool lastFailureWasNoSpace();
 
 // Applies `metadata` to a folder whose content is complete.
 void finishFolder(const std::wstring& path, const ItemMetadata& metadata);
@@ -81,3 +92,7 @@ bool removeFolderTree(const std::wstring& path);
 // Free bytes for this user on the volume of `path`, or of its nearest existing parent
 // folder when it does not exist yet; nothing when that cannot be learnt.
 std::optional<std::uint64_t> freeSpace(const std::wstring& path);
+
+// True when `a` and `b` (or their nearest existing parent folders) are on one volume,
+// and when that cannot be learnt: room then counts as shared.
+bool onOneVolume(const std::wstring& a, const std::wstring& b);

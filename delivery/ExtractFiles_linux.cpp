@@ -39,6 +39,22 @@ std::optional<mode_t> archiveMode(std::uint32_t attributes, mode_t current) {
 
 int fd(std::intptr_t file) { return static_cast<int>(file); }
 
+// Calls `look` with `path`, then with each parent folder in turn while the last one did
+// not exist; true once a call succeeded.
+template <typename Look>
+bool atNearestFolder(const std::wstring& path, const Look& look) {
+  std::string folder = toUtf8(path);
+  for (;;) {
+    if (look(folder.empty() ? "." : folder.c_str())) return true;
+    if (errno != ENOENT || folder.empty()) return false;
+    const std::size_t slash = folder.find_last_of('/', folder.size() > 1 ? folder.size() - 2 : 0);
+    if (slash == std::string::npos)
+      folder.clear();
+    else
+      folder.erase(slash == 0 ? 1 : slash);
+  }
+}
+
 }  // namespace
 
 InputFile::~InputFile() {
@@ -111,9 +127,13 @@ bool OutputFile::finish(const ItemMetadata& metadata) {
   return ok;
 }
 
-bool makeItemFolder(const std::wstring& path) {
+bool makeItemFolder(const std::wstring& path, bool& made) {
+  made = false;
   const std::string narrow = toUtf8(path);
-  if (mkdir(narrow.c_str(), 0777) == 0) return true;
+  if (mkdir(narrow.c_str(), 0777) == 0) {
+    made = true;
+    return true;
+  }
   if (errno != EEXIST) return false;
   struct stat info {};
   if (lstat(narrow.c_str(), &info) != 0) return false;
@@ -145,6 +165,15 @@ bool replaceFile(const std::wstring& from, const std::wstring& to) {
 
 bool removeFile(const std::wstring& path) { return unlink(toUtf8(path).c_str()) == 0 || errno == ENOENT; }
 
+bool removeEmptyFolder(const std::wstring& path) { return rmdir(toUtf8(path).c_str()) == 0; }
+
+bool existsAt(const std::wstring& path) {
+  struct stat info {};
+  return lstat(toUtf8(path).c_str(), &info) == 0;
+}
+
+bool lastFailureWasNoSpace() { return errno == ENOSPC || errno == EDQUOT; }
+
 bool isRegularFileAt(const std::wstring& path) {
   struct stat info {};
   return stat(toUtf8(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -166,16 +195,28 @@ bool removeFolderTree(const std::wstring& path) {
 }
 
 std::optional<std::uint64_t> freeSpace(const std::wstring& path) {
-  std::string folder = toUtf8(path);
-  for (;;) {
+  std::optional<std::uint64_t> free;
+  atNearestFolder(path, [&free](const char* folder) {
     struct statvfs volume {};
-    if (::statvfs(folder.empty() ? "." : folder.c_str(), &volume) == 0)
-      return static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
-    if (errno != ENOENT || folder.empty()) return std::nullopt;
-    const std::size_t slash = folder.find_last_of('/', folder.size() > 1 ? folder.size() - 2 : 0);
-    if (slash == std::string::npos)
-      folder.clear();
-    else
-      folder.erase(slash == 0 ? 1 : slash);
-  }
+    if (::statvfs(folder, &volume) != 0) return false;
+    free = static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
+    return true;
+  });
+  return free;
+}
+
+bool onOneVolume(const std::wstring& a, const std::wstring& b) {
+  const auto device = [](const std::wstring& path) {
+    std::optional<dev_t> found;
+    atNearestFolder(path, [&found](const char* folder) {
+      struct stat info {};
+      if (stat(folder, &info) != 0) return false;
+      found = info.st_dev;
+      return true;
+    });
+    return found;
+  };
+  const std::optional<dev_t> first = device(a);
+  const std::optional<dev_t> second = device(b);
+  return !first || !second || *first == *second;
 }

@@ -29,6 +29,23 @@ bool isRealFolder(DWORD attributes) {
          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
+// Calls `look` with `path`, then with each parent folder in turn while the last one did
+// not exist; true once a call succeeded.
+template <typename Look>
+bool atNearestFolder(const std::wstring& path, const Look& look) {
+  std::wstring folder = path;
+  for (;;) {
+    if (look(folder.empty() ? L"." : folder.c_str())) return true;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) || folder.empty()) return false;
+    const std::size_t separator = folder.find_last_of(L"\\/", folder.size() > 1 ? folder.size() - 2 : 0);
+    if (separator == std::wstring::npos)
+      folder.clear();
+    else
+      folder.erase(separator + 1);
+  }
+}
+
 }  // namespace
 
 InputFile::~InputFile() {
@@ -104,8 +121,9 @@ bool OutputFile::finish(const ItemMetadata& metadata) {
   return ok;
 }
 
-bool makeItemFolder(const std::wstring& path) {
-  if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+bool makeItemFolder(const std::wstring& path, bool& made) {
+  made = CreateDirectoryW(path.c_str(), nullptr) != FALSE;
+  if (made) return true;
   if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
   if (isRealFolder(GetFileAttributesW(path.c_str()))) return true;
   SetLastError(ERROR_ALREADY_EXISTS);
@@ -138,6 +156,18 @@ bool replaceFile(const std::wstring& from, const std::wstring& to) {
 bool removeFile(const std::wstring& path) {
   clearReadOnly(path);
   return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+}
+
+bool removeEmptyFolder(const std::wstring& path) {
+  // A junction is removed whatever its target holds: only real folders are asked.
+  return isRealFolder(GetFileAttributesW(path.c_str())) && RemoveDirectoryW(path.c_str());
+}
+
+bool existsAt(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool lastFailureWasNoSpace() {
+  const DWORD error = GetLastError();
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
 }
 
 bool isRegularFileAt(const std::wstring& path) {
@@ -176,17 +206,31 @@ bool removeFolderTree(const std::wstring& path) {
 }
 
 std::optional<std::uint64_t> freeSpace(const std::wstring& path) {
-  std::wstring folder = path;
-  for (;;) {
+  std::optional<std::uint64_t> free;
+  atNearestFolder(path, [&free](const wchar_t* folder) {
     ULARGE_INTEGER available{};
-    if (GetDiskFreeSpaceExW(folder.empty() ? L"." : folder.c_str(), &available, nullptr, nullptr))
-      return available.QuadPart;
-    const DWORD error = GetLastError();
-    if ((error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) || folder.empty()) return std::nullopt;
-    const std::size_t separator = folder.find_last_of(L"\\/", folder.size() > 1 ? folder.size() - 2 : 0);
-    if (separator == std::wstring::npos)
-      folder.clear();
-    else
-      folder.erase(separator + 1);
-  }
+    if (!GetDiskFreeSpaceExW(folder, &available, nullptr, nullptr)) return false;
+    free = available.QuadPart;
+    return true;
+  });
+  return free;
+}
+
+bool onOneVolume(const std::wstring& a, const std::wstring& b) {
+  const auto volume = [](const std::wstring& path) {
+    std::wstring found;
+    atNearestFolder(path, [&found](const wchar_t* folder) {
+      // Asked of the nearest folder that exists, as the free space is: a path not made
+      // yet has no volume of its own.
+      if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) return false;
+      wchar_t root[MAX_PATH + 1];
+      if (!GetVolumePathNameW(folder, root, MAX_PATH + 1)) return false;
+      found = root;
+      return true;
+    });
+    return found;
+  };
+  const std::wstring first = volume(a);
+  const std::wstring second = volume(b);
+  return first.empty() || second.empty() || lstrcmpiW(first.c_str(), second.c_str()) == 0;
 }

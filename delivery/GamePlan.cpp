@@ -6,14 +6,19 @@
 
 GamePlan planGameWork(const DownloadConfig& config) {
   GamePlan plan;
+  const std::string& version = config.m_strVersion;
   plan.journal = readUpdateJournal();
   if (plan.journal) {
     logLine(LOG_INFO, "game update to version:", plan.journal->next.version, " interrupted, finishing it");
-    plan.work = GameWork::FinishUpdate;
-    return plan;
+    if (version.empty() || version == plan.journal->next.version) {
+      plan.work = GameWork::FinishUpdate;
+      return plan;
+    }
+    // A newer version came out meanwhile: it follows from what the finish installs.
+    plan.record = plan.journal->next;
+  } else {
+    plan.record = readInstallRecord();
   }
-  plan.record = readInstallRecord();
-  const std::string& version = config.m_strVersion;
   if (!version.empty() && (!plan.record || plan.record->version != version)) {
     logLine(LOG_INFO, "game update from version:", plan.record ? plan.record->version : std::string(),
             " to version:", version);

@@ -15,11 +15,16 @@ enum class GameWork { None, Install, Repair, Update, FinishUpdate };
 
 struct GamePlan {
   GameWork work = GameWork::None;
-  std::optional<InstallRecord> record;   // what is installed, where a record says
-  std::vector<std::string> damaged;      // Repair: the recorded files to restore
-  std::optional<UpdateJournal> journal;  // FinishUpdate
+  // What is installed, where a record says; after an interrupted update, what its
+  // finish installs.
+  std::optional<InstallRecord> record;
+  std::vector<std::string> damaged;  // Repair: the recorded files to restore
+  // FinishUpdate; an Update with a journal finishes that one before it starts.
+  std::optional<UpdateJournal> journal;
 };
 
-// Logs one line when the game is damaged and one when an update starts. A game without
-// a record is checked as before: present when its executable is.
+// Logs one line when the game is damaged, one when an update starts and one when an
+// interrupted update is to be finished; when the configuration names another version
+// than that one, the plan is an update that finishes it first. A game without a record
+// is checked as before: present when its executable is.
 GamePlan planGameWork(const DownloadConfig& config);

@@ -88,6 +88,16 @@ class Apply {
     return whole;
   }
 
+  // The folders of the dropped files that nothing is left in, innermost first, below the
+  // game folder: one that holds anything else (a player's file) stays, and so do those
+  // above it.
+  void removeEmptied() {
+    for (const std::string& path : m_journal.removed)
+      for (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+           slash = path.rfind('/', slash - 1))
+        if (!removeEmptyFolder(pathBelow(m_game, path.substr(0, slash)))) break;
+  }
+
   void cleanUp() {
     removeFolderTree(m_staging);
     removeFolderTree(m_replaced);
@@ -184,6 +194,8 @@ bool applyUpdate(const UpdateJournal& journal, const MoveGate& gate) {
     if (!apply.back()) logLine(LOG_INFO, "update apply stopped half-way, the next start finishes it");
     return false;
   }
+  // Before the journal goes, so that a kill here leaves them to the next start's finish.
+  apply.removeEmptied();
   std::remove(journalPath().c_str());
   apply.cleanUp();
   return true;

@@ -41,8 +41,9 @@ std::vector<std::string> filesDropped(const InstallRecord& old, const InstallRec
 using MoveGate = std::function<bool(std::size_t move)>;
 
 // Moves the staged files into the game folder (each replaced file aside first), moves
-// the dropped files aside, writes the new record, then removes the journal, both
-// folders and the old package. Taken up again after an interruption, it goes on where
-// it stopped. When a move fails, what was moved goes back and false is returned: the
-// old version is whole, and the journal stays for the next start.
+// the dropped files aside, writes the new record, removes the folders the dropped files
+// leave empty, then the journal, both folders and the old package. Taken up again after
+// an interruption, it goes on where it stopped. When a move fails, what was moved goes
+// back and false is returned: the old version is whole, and the journal stays for the
+// next start.
 bool applyUpdate(const UpdateJournal& journal, const MoveGate& gate = {});

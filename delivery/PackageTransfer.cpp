@@ -67,7 +67,8 @@ class Transfer {
         m_report(options.progress),
         m_stop(options.stop),
         m_digest(options.sha256),
-        m_noSpace(options.noSpace) {
+        m_noSpace(options.noSpace),
+        m_keepFree(options.keepFree) {
     if (!m_check.sha256.empty() || m_digest != nullptr) m_hash = std::make_unique<Sha256>();
     m_progress.report = &m_report;
     m_progress.stop = &m_stop;
@@ -131,13 +132,18 @@ class Transfer {
   enum class Sink { Discard, File, Mismatch, Broken, NoRoom };
 
   // False, with a log line and `noSpace` set, when the package's volume has less than
-  // `bytes` free; a size not known (negative) or free space not learnt passes.
+  // `bytes` and what it must keep free beside the package; a size not known (negative)
+  // or free space not learnt passes.
   bool roomFor(std::int64_t bytes) {
     if (bytes <= 0) return true;
     // The package's folder: Windows tells the free space of folders only.
     const std::optional<std::uint64_t> free = freeSpace(FromAnsi(m_path.substr(0, m_path.find_last_of("/\\") + 1)));
-    if (!free || *free >= static_cast<std::uint64_t>(bytes)) return true;
-    logLine(LOG_INFO, "download needs ", bytes, " bytes, ", *free, " free for ", m_path);
+    if (!free || *free >= static_cast<std::uint64_t>(bytes) + static_cast<std::uint64_t>(m_keepFree)) return true;
+    if (m_keepFree > 0)
+      logLine(LOG_INFO, "download needs ", bytes, " bytes and ", m_keepFree, " for the game, ", *free, " free for ",
+              m_path);
+    else
+      logLine(LOG_INFO, "download needs ", bytes, " bytes, ", *free, " free for ", m_path);
     if (m_noSpace != nullptr) *m_noSpace = true;
     return false;
   }
@@ -376,6 +382,7 @@ class Transfer {
   const TransferStop& m_stop;
   std::string* m_digest;
   bool* m_noSpace;
+  std::int64_t m_keepFree;    // bytes the volume keeps beside the package
   bool m_spaceShort = false;  // a write of this attempt failed for want of space
   std::unique_ptr<Sha256> m_hash;
   std::int64_t m_hashed = 0;  // bytes of the file the hash has taken, from the start

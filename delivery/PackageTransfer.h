@@ -86,6 +86,9 @@ struct TransferOptions {
   std::string* sha256 = nullptr;
   // When given: set when the transfer ended for want of disk space.
   bool* noSpace = nullptr;
+  // Bytes the package's volume must have free beyond the package (the game unpacked
+  // there), counted wherever the package's size is checked against the free space.
+  std::int64_t keepFree = 0;
 };
 
 // Brings the package at `url` into the file `path` on an easy handle of its own, with
@@ -100,7 +103,7 @@ struct TransferOptions {
 //   `limits.retryFor` allow; other HTTP statuses (CURLE_HTTP_RETURNED_ERROR) and write
 //   errors (a full disk) end it at once. Error pages are never stored.
 // - When the package's size is known (`check`, the kept file's record, or the server's
-//   length) and its volume has no room for the rest of it, no byte is written: a
+//   length) and its volume has no room for the rest of it and `keepFree`, no byte is written: a
 //   CURLE_WRITE_ERROR, as is a write that fails for want of space; both set `noSpace`
 //   and keep the partial file and its record for the next start.
 // - A complete file that fails `check` is deleted: CURLE_PARTIAL_FILE for the size,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -28,6 +29,8 @@ namespace {
 // runs, and the worker leaves the transfer only if no stop came first (one exchange each).
 enum class TransferPhase { Other, Transferring, Stopping };
 std::atomic<TransferPhase> s_transferPhase{TransferPhase::Other};
+
+constexpr char kNotApplied[] = "The update could not be applied; the next start tries again";
 
 // True when `name` is a plain file name: not empty, no folder part, no drive, not "."
 // or "..", no control character (the name is kept in the install record's lines).
@@ -72,6 +75,12 @@ class PackageWork {
       return CURLE_FAILED_INIT;
     }
     if (m_plan.work == GameWork::FinishUpdate) return CURLE_OK;
+    // An update cut short is finished before the next one is fetched, so that the game is
+    // one version whole whatever the download does.
+    if (m_plan.journal && !applyUpdate(*m_plan.journal)) {
+      m_unfinished = true;
+      return CURLE_FAILED_INIT;
+    }
     // Damaged files come from the kept package while it is the recorded one.
     if (m_plan.work == GameWork::Repair && isRecordedPackage(*m_plan.record, package)) {
       m_sha256 = m_plan.record->packageSha256;
@@ -87,6 +96,7 @@ class PackageWork {
     options.limits = m_limits;
     options.sha256 = &m_sha256;
     options.noSpace = &m_noSpace;
+    if (!roomForGame(options.keepFree)) return CURLE_WRITE_ERROR;
     s_transferPhase = TransferPhase::Transferring;
     const CURLcode code = transferPackage(m_config.m_strGamePath, package, options);
     TransferPhase transferring = TransferPhase::Transferring;
@@ -102,6 +112,9 @@ class PackageWork {
 
   // True when the transfer ended for want of disk space.
   bool noSpace() const { return m_noSpace; }
+
+  // True when an interrupted update could not be finished: nothing else was done.
+  bool unfinished() const { return m_unfinished; }
 
   // Throws BitException.
   void extract(const BitExtractor& extractor) {
@@ -144,6 +157,25 @@ class PackageWork {
       m_ui.setStatusText(kStatusRetrying);
     }
     m_retrying = true;
+  }
+
+  // With the game's unpacked size given, an install or update needs room for the game
+  // too: found before the first byte rather than after the whole download. False, with a
+  // log line and noSpace(), when the game's volume is too small for it; `keepFree` is what
+  // the package's volume keeps for the game when both are on one.
+  bool roomForGame(std::int64_t& keepFree) {
+    const std::int64_t game = m_config.m_nInstallSize;
+    if (game < 0 || m_plan.work == GameWork::Repair) return true;
+    const std::wstring target =
+        FromAnsi(m_plan.work == GameWork::Update ? stagingFolder(m_config.m_strPath) : m_config.m_strPath);
+    const std::optional<std::uint64_t> free = freeSpace(target);
+    if (free && *free < static_cast<std::uint64_t>(game)) {
+      logLine(LOG_INFO, "download refused, the game needs ", game, " bytes, ", *free, " free for ", m_config.m_strPath);
+      m_noSpace = true;
+      return false;
+    }
+    if (onOneVolume(target, FromAnsi(kPackageFolder))) keepFree = game;
+    return true;
   }
 
   void record(const std::vector<ExtractedFile>& files) {
@@ -199,7 +231,7 @@ class PackageWork {
   }
 
   static void apply(const UpdateJournal& journal) {
-    if (!applyUpdate(journal)) throw BitException("The update could not be applied; the next start tries again");
+    if (!applyUpdate(journal)) throw BitException(kNotApplied);
   }
 
   const DownloadConfig& m_config;
@@ -210,6 +242,7 @@ class PackageWork {
   std::string m_sha256;          // of the package, once it is here
   bool m_noSpace = false;        // the package did not fit on its volume
   bool m_stopped = false;        // the player stopped the transfer
+  bool m_unfinished = false;     // an interrupted update could not be finished
   bool m_retrying = false;       // the label says the transfer is retrying
   std::int64_t m_lastNow = 0;    // the package's bytes at the last progress
   std::int64_t m_retryFrom = 0;  // and when the retrying began
@@ -255,6 +288,11 @@ unsigned runPackageWorker(const DownloadConfig& config, GamePlan plan, IPackageW
 
   if (work.stopped()) {
     // The player chose to leave: the window is going, nothing more to tell.
+  } else if (work.unfinished()) {
+    // The old version is whole again and its journal kept for the next start.
+    logLine(LOG_INFO, kNotApplied);
+    printf("%s\n", kNotApplied);
+    tellFailure(ui, kStatusInstallFailed, kDownloadErrorText);
   } else if (code != CURLE_OK && work.noSpace()) {
     // What to do is free space, not just start again; the partial package waits for that.
     tellFailure(ui, kStatusNoSpace, kDiskSpaceText);

@@ -557,3 +557,33 @@ TEST(ReadDownloadConfig, RefusesHostileDocumentsWithBoundedMessages) {
       EXPECT_EQ(problem, c.problem);
   }
 }
+
+// The game's unpacked size is optional; present, it is a byte count like the package's.
+TEST(ReadDownloadConfig, ReadsTheOptionalInstallSize) {
+  const std::string head = R"({"path":"p","gamePath":"g","packageName":"n")";
+  const struct {
+    const char* what;
+    std::string extra;
+    std::int64_t size;    // read; -1 when not given
+    std::string problem;  // empty: taken
+  } cases[] = {
+      {"absent", "", -1, ""},
+      {"a size", R"(,"installSize":5000000000)", 5000000000, ""},
+      {"nothing to unpack", R"(,"installSize":0)", 0, ""},
+      {"as text", R"(,"installSize":"12")", -1, "member \"installSize\" is not a byte count but \"12\""},
+      {"a fraction", R"(,"installSize":1.5)", -1, "member \"installSize\" is not a byte count but 1.5"},
+      {"negative", R"(,"installSize":-1)", -1, "member \"installSize\" is not a byte count but -1"},
+      {"beyond a signed count", R"(,"installSize":18446744073709551615)", -1,
+       "member \"installSize\" is not a byte count but 18446744073709551615"},
+      {"null", R"(,"installSize":null)", -1, "member \"installSize\" is not a byte count but null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DownloadConfig config{"old path", "old gamePath", "old packageName"};
+    config.m_nInstallSize = 7;
+    std::string problem;
+    EXPECT_EQ(readDownloadConfig(head + c.extra + "}", config, problem), c.problem.empty());
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_EQ(config.m_nInstallSize, c.problem.empty() ? c.size : 7) << "untouched when refused";
+  }
+}

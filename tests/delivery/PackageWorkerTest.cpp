@@ -7,13 +7,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ExtractFiles.h"
 #include "ExtractPackage.h"
 #include "FileSystem.h"
 #include "FixtureServers.h"
+#include "GameUpdate.h"
 #include "InstallRecord.h"
 #include "LauncherLogLines.h"
 #include "Logger.h"
@@ -377,6 +381,133 @@ TEST_F(WorkerRun, TooLittleDiskSpaceEndsBeforeAnythingIsWritten) {
   EXPECT_TRUE(contains(stopAndReadLines(), "Not enough disk space: "));
 }
 
+// Needs a small volume too. A game whose bytes fit the volume but whose files' blocks do
+// not: the volume fills up half-way through the extraction. The disk box, and what the
+// extraction created is taken away again; what was in the game folder before stays,
+// also a file the package wrote over.
+TEST_F(WorkerRun, TooLittleDiskSpaceFoundWhileInstallingTakesBackWhatWasWritten) {
+  const char* volume = std::getenv("KVR_SMALL_VOLUME");
+  if (volume == nullptr) GTEST_SKIP() << "no small volume given (KVR_SMALL_VOLUME)";
+  const fs::path game = fs::u8path(volume) / "game";
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // files in the game folder before the install
+  };
+  const Case cases[] = {
+      {"no game folder yet", {}},
+      // "data/f01.txt" is a file of the package as well.
+      {"the player's files in it", {"data/player.cfg", "data/f01.txt", "saves/slot1.sav"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    fs::remove_all("kvr");
+    SetUp();
+    removeTree(game);
+    std::set<std::string> kept;  // the files and their folders
+    for (const std::string& file : c.before) {
+      fs::create_directories((game / file).parent_path());
+      writeFile(game / file, "mine");
+      for (fs::path part = file; !part.empty(); part = part.parent_path()) kept.insert(part.generic_string());
+    }
+    serve("tiny-files.7z");
+    DownloadConfig run = config("/package/velmora/kvr.7z");
+    run.m_strPath = game.string();
+    runPackageWorker(run, ui, kQuick);
+    EXPECT_TRUE(g_downloadFinished);
+    EXPECT_EQ(ui.boxes, (std::vector<std::wstring>{std::wstring(kDiskSpaceText) + L"|" + kDownloadErrorCaption}));
+    ui.boxes.clear();
+    EXPECT_EQ(ui.statusTexts, (std::vector<std::wstring>{kStatusInstalling, kStatusNoSpace}));
+    ui.statusTexts.clear();
+    EXPECT_EQ(channelEventTypesSince(eventsBefore),
+              (std::vector<std::string>{"download_start", "download_end", "decode_start"}));
+    if (c.before.empty()) {
+      EXPECT_FALSE(fs::exists(game));
+    } else {
+      std::set<std::string> left;
+      for (const auto& entry : fs::recursive_directory_iterator(game))
+        left.insert(fs::relative(entry.path(), game).generic_string());
+      EXPECT_EQ(left, kept);
+    }
+    const std::vector<std::string> lines = stopAndReadLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.size() > 18 && line.compare(line.size() - 18, 18, ": the disk is full") == 0;
+    }));
+  }
+  removeTree(game);
+}
+
+// Needs a small volume too. With the game's unpacked size in the configuration, a game
+// folder on a volume too small for the game is found before the host is asked for a
+// byte, not once the whole package has come.
+TEST_F(WorkerRun, TooLittleDiskSpaceForTheGameIsFoundBeforeTheDownload) {
+  const char* volume = std::getenv("KVR_SMALL_VOLUME");
+  if (volume == nullptr) GTEST_SKIP() << "no small volume given (KVR_SMALL_VOLUME)";
+  serve("nested.7z");
+  const std::size_t requestsBefore = channelRequests(0).size();
+  DownloadConfig run = config("/package/velmora/kvr.7z");
+  run.m_strPath = std::string(volume) + "/game";
+  run.m_nInstallSize = 1000000;
+  runPackageWorker(run, ui, kQuick);
+  EXPECT_TRUE(g_downloadFinished);
+  EXPECT_EQ(ui.boxes, (std::vector<std::wstring>{std::wstring(kDiskSpaceText) + L"|" + kDownloadErrorCaption}));
+  EXPECT_EQ(ui.statusTexts, (std::vector<std::wstring>{kStatusNoSpace}));
+  EXPECT_EQ(channelRequests(0).size(), requestsBefore);
+  EXPECT_FALSE(fs::exists("kvr/kvr.7z"));
+  EXPECT_FALSE(fs::exists(fs::u8path(run.m_strPath)));
+  EXPECT_EQ(channelEventTypesSince(eventsBefore), (std::vector<std::string>{"download_start", "download_end"}));
+  EXPECT_TRUE(contains(stopAndReadLines(), "download refused, the game needs 1000000 bytes, "));
+}
+
+// Needs the test's own folder on a small volume (small-volume.sh --temp), which the
+// package and the game then share. A game that would fit alone but not beside the
+// package is found before a byte of the package is stored, whether its size comes from
+// the configuration or from the server; one that fits beside it is installed.
+TEST_F(WorkerRun, RoomForThePackageAndTheGameIsCheckedTogether) {
+  const char* volume = std::getenv("KVR_SMALL_VOLUME");
+  const std::string here = fs::current_path().generic_string();
+  if (volume == nullptr || here.rfind(fs::u8path(volume).generic_string() + "/", 0) != 0)
+    GTEST_SKIP() << "the test's folder is on no small volume (small-volume.sh --temp)";
+  const auto package = static_cast<std::int64_t>(fs::file_size(fs::u8path(KVR_ARCHIVE_FIXTURES) / "nested.7z"));
+  struct Case {
+    const char* name;
+    bool sizeGiven;
+    std::int64_t spare;  // what the volume has beyond the package and the game
+    std::size_t requests;
+  };
+  const Case cases[] = {
+      {"the package's size given", true, -package / 2, 0},
+      {"the server's length", false, -package / 2, 1},
+      {"room for both", true, package, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    fs::remove_all("kvr");
+    SetUp();
+    serve("nested.7z");
+    const std::size_t requestsBefore = channelRequests(0).size();
+    DownloadConfig run = config("/package/velmora/kvr.7z");
+    if (c.sizeGiven) run.m_nPackageSize = package;
+    run.m_nInstallSize = static_cast<std::int64_t>(freeSpace(L".").value()) - package - c.spare;
+    installRun(run, ui);
+    EXPECT_TRUE(g_downloadFinished);
+    EXPECT_EQ(channelRequests(requestsBefore + c.requests).size(), requestsBefore + c.requests);
+    if (c.spare >= 0) {
+      EXPECT_TRUE(ui.boxes.empty());
+      EXPECT_TRUE(fs::exists("kvr/game/kvr.exe"));
+      continue;
+    }
+    EXPECT_EQ(ui.boxes, (std::vector<std::wstring>{std::wstring(kDiskSpaceText) + L"|" + kDownloadErrorCaption}));
+    ui.boxes.clear();
+    EXPECT_EQ(ui.statusTexts, (std::vector<std::wstring>{kStatusNoSpace}));
+    ui.statusTexts.clear();
+    EXPECT_FALSE(fs::exists("kvr/kvr.7z") && fs::file_size("kvr/kvr.7z") > 0) << "no byte stored";
+    EXPECT_EQ(channelEventTypesSince(eventsBefore), (std::vector<std::string>{"download_start", "download_end"}));
+    EXPECT_TRUE(contains(stopAndReadLines(), "download needs "));
+  }
+}
+
 TEST_F(WorkerRun, StalledDownloadEndsAsATransferFailure) {
   serve("nested.7z");
   const auto started = std::chrono::steady_clock::now();
@@ -493,6 +624,8 @@ TEST_F(WorkerRun, UpdatesToTheVersionTheConfigurationNames) {
   ASSERT_TRUE(ui.boxes.empty());
   ASSERT_EQ(readInstallRecord()->version, "1");
   writeFile("kvr/game/data/player.cfg", "mine");
+  // Beside a file version 2 drops: the folder stays for it.
+  writeFile("kvr/game/data/mods/mine.pak", "my mod");
   const size_t eventsBeforeUpdate = channelEventTypes().size();
   const size_t responses = nginxResponses(0).size();
 
@@ -506,7 +639,9 @@ TEST_F(WorkerRun, UpdatesToTheVersionTheConfigurationNames) {
                                                              {"data/same.txt", "same in both\n"},
                                                              {"data/changed.txt", "second text, longer\n"},
                                                              {"data/new/added.txt", "only in v2\n"},
-                                                             {"data/player.cfg", "mine"}}));
+                                                             {"data/player.cfg", "mine"},
+                                                             {"data/mods/mine.pak", "my mod"}}));
+  EXPECT_FALSE(fs::exists("kvr/game/data/old")) << "emptied by the update";
   const auto record = readInstallRecord();
   ASSERT_TRUE(record);
   EXPECT_EQ(record->version, "2");
@@ -565,6 +700,111 @@ TEST_F(WorkerRun, RepairsDamagedFiles) {
       EXPECT_EQ(repair, (std::vector<std::string>{"200 \"-\" " + std::to_string(fs::file_size("kvr/kvr.7z"))}));
     else
       EXPECT_TRUE(repair.empty()) << repair.front();
+  }
+}
+
+namespace {
+
+// An update from the installed version to version 2 cut short in its apply, as a kill
+// leaves it: the journal written, some files moved, the rest still staged.
+void interruptUpdateToVersionTwo() {
+  const std::optional<InstallRecord> installed = readInstallRecord();
+  ASSERT_TRUE(installed);
+  UpdateJournal journal;
+  journal.gameFolder = "./kvr/game";
+  journal.next = *installed;
+  journal.next.version = "2";
+  writeFile("kvr/v2.7z", readFile(fs::u8path(KVR_ARCHIVE_FIXTURES) / "v2.7z"));
+  {
+    const Bit7zLibrary library(kCodecLibraryPath);
+    const BitExtractor extractor(library, BitFormat::SevenZip);
+    journal.next.files = extractor.extract(L"./kvr/v2.7z", L"./kvr/game.staging", kGameExecutable);
+  }
+  fs::remove("kvr/v2.7z");
+  journal.removed = filesDropped(*installed, journal.next);
+  ASSERT_TRUE(writeUpdateJournal(journal));
+  struct Killed {};
+  EXPECT_THROW(applyUpdate(journal,
+                           [](std::size_t move) {
+                             if (move == 3) throw Killed{};
+                             return true;
+                           }),
+               Killed);
+}
+
+}  // namespace
+
+// An update cut short, and a newer version out since: the next start finishes the old
+// update, then goes on to the newer one in the same run, with one set of events. The
+// finish holds when the newer version cannot be fetched; a finish that fails leaves
+// the old version whole, its journal for the next start, and fetches nothing.
+TEST_F(WorkerRun, AnInterruptedUpdateIsFinishedThenTheNewerOneFollows) {
+  using Files = std::map<std::string, std::string>;
+  const Files v2 = {{"kvr.exe", "game executable, version two\n"},
+                    {"data/same.txt", "same in both\n"},
+                    {"data/changed.txt", "second text, longer\n"},
+                    {"data/new/added.txt", "only in v2\n"},
+                    {"data/player.cfg", "mine"}};
+  const Files v3 = {{"kvr.exe", "game executable, version three\n"},
+                    {"data/same.txt", "same in both\n"},
+                    {"data/changed.txt", "third text\n"},
+                    {"data/player.cfg", "mine"}};
+  const std::vector<std::string> allEvents = {"download_start", "download_end", "decode_start", "decode_end"};
+  const std::vector<std::string> downloadEvents = {"download_start", "download_end"};
+  const std::wstring errorBox = std::wstring(kDownloadErrorText) + L"|" + kDownloadErrorCaption;
+  struct Case {
+    const char* name;
+    const char* served;   // the package's name on the host
+    bool recordBlocked;   // the new record cannot be written: the finish fails
+    const char* version;  // recorded afterwards; "1": the old version whole
+    std::vector<std::string> events;
+    std::vector<std::wstring> statusTexts;
+    std::size_t responses;  // of the host for the package
+  };
+  const Case cases[] = {
+      {"the newer version comes", "kvr.7z", false, "3", allEvents, {kStatusInstalling, kStatusInstalled}, 1},
+      {"the newer version cannot be fetched", "missing.7z", false, "2", downloadEvents, {kStatusDownloadFailed}, 0},
+      {"the interrupted update cannot be finished", "kvr.7z", true, "1", downloadEvents, {kStatusInstallFailed}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    fs::remove_all("kvr");
+    SetUp();
+    serveByNginx("v1.7z");
+    installRun(nginxConfig("1"), ui);
+    ASSERT_EQ(readInstallRecord()->version, "1");
+    writeFile("kvr/game/data/player.cfg", "mine");
+    const Files v1 = gameFiles();
+    interruptUpdateToVersionTwo();
+    serveByNginx("v3.7z");
+    if (c.recordBlocked) fs::create_directories("kvr/install.record.part");
+    ui.statusTexts.clear();
+    const size_t eventsBeforeUpdate = channelEventTypes().size();
+    const size_t responses = nginxResponses(0).size();
+
+    DownloadConfig run = nginxConfig("3");
+    run.m_strGamePath.replace(run.m_strGamePath.rfind('/') + 1, std::string::npos, c.served);
+    g_downloadFinished = false;
+    installRun(run, ui);
+    EXPECT_TRUE(g_downloadFinished);
+    const std::string version = c.version;
+    EXPECT_EQ(readInstallRecord()->version, version);
+    EXPECT_EQ(gameFiles(), version == "3" ? v3 : version == "2" ? v2 : v1);
+    EXPECT_EQ(readUpdateJournal().has_value(), version == "1") << "the journal stays only while unfinished";
+    if (version != "1") {
+      EXPECT_FALSE(fs::exists("kvr/game.staging"));
+      EXPECT_FALSE(fs::exists("kvr/game.replaced"));
+    }
+    EXPECT_EQ(ui.statusTexts, c.statusTexts);
+    EXPECT_EQ(ui.boxes, version == "3" ? std::vector<std::wstring>{} : std::vector<std::wstring>{errorBox});
+    ui.boxes.clear();
+    EXPECT_EQ(channelEventTypesSince(eventsBeforeUpdate), c.events);
+    EXPECT_EQ(nginxResponses(responses + c.responses).size() - responses, c.responses);
+    const std::vector<std::string> lines = stopAndReadLines();
+    EXPECT_TRUE(contains(lines, "game update to version:2 interrupted, finishing it"));
+    EXPECT_TRUE(contains(lines, "game update from version:2 to version:3"));
+    EXPECT_EQ(contains(lines, "The update could not be applied; the next start tries again"), c.recordBlocked);
   }
 }
 

@@ -120,18 +120,25 @@ printf 'inside\n' > folder/kvr.exe/inside.txt
 (cd folder && sevenzip a -t7z "$out/game-folder.7z" kvr.exe)
 
 # Two versions of a game for updates: v2 changes the executable and a file, adds a
-# file in a new folder and drops one; one file stays the same.
-mkdir -p v1/data v2/data/new
+# file in a new folder and drops one, and two folders with what they hold; one file
+# stays the same. v3 changes them again and drops v2's new folder.
+mkdir -p v1/data/old v1/data/mods v2/data/new v3/data
 printf 'game executable v1\n' > v1/kvr.exe
 printf 'same in both\n' > v1/data/same.txt
 printf 'first text\n' > v1/data/changed.txt
 printf 'only in v1\n' > v1/data/dropped.txt
+printf 'old data\n' > v1/data/old/gone.txt
+printf 'base mod\n' > v1/data/mods/base.pak
 printf 'game executable, version two\n' > v2/kvr.exe
 printf 'same in both\n' > v2/data/same.txt
 printf 'second text, longer\n' > v2/data/changed.txt
 printf 'only in v2\n' > v2/data/new/added.txt
 (cd v1 && sevenzip a -t7z -m0=lzma2 "$out/v1.7z" .)
 (cd v2 && sevenzip a -t7z -m0=lzma2 "$out/v2.7z" .)
+printf 'game executable, version three\n' > v3/kvr.exe
+printf 'same in both\n' > v3/data/same.txt
+printf 'third text\n' > v3/data/changed.txt
+(cd v3 && sevenzip a -t7z -m0=lzma2 "$out/v3.7z" .)
 # The same with 600 small files more, so that a kill lands inside its apply too.
 cp -r v2 v2-many
 mkdir v2-many/data/many
@@ -152,3 +159,12 @@ for i in range(4000):
 PY
 printf 'game executable\n' > many/kvr.exe
 (cd many && sevenzip a -t7z -m0=lzma2 -mx1 "$out/many-files.7z" .)
+
+# A game of 40 small files, a few hundred bytes in all, yet a block (a page on a tmpfs)
+# each on the disk: a small volume that the bytes fit fills up half-way through.
+mkdir -p tiny/data/sub
+printf 'game executable\n' > tiny/kvr.exe
+for i in $(seq -w 1 40); do
+  if [ "$i" -le 20 ]; then printf 'file %s\n' "$i" > "tiny/data/f$i.txt"; else printf 'file %s\n' "$i" > "tiny/data/sub/f$i.txt"; fi
+done
+(cd tiny && sevenzip a -t7z "$out/tiny-files.7z" .)

@@ -14,6 +14,13 @@ if(NOT WIN32)
   set_tests_properties(package_worker_small_volume PROPERTIES SKIP_RETURN_CODE 77
     ENVIRONMENT "TZ=CET-1CEST,M3.5.0,M10.5.0/3" FIXTURES_REQUIRED archive_fixtures)
   kvr_require_local_channel(package_worker_small_volume)
+  # And with the test's own folder, so the package too, on a volume of 8 MiB (the codec
+  # library takes about 3), for the room the package and the game share.
+  add_test(NAME package_worker_shared_volume COMMAND ${KVR_NETNS_EXEC} ${CMAKE_CURRENT_LIST_DIR}/small-volume.sh
+    --size 8m --temp $<TARGET_FILE:package_worker_tests> --gtest_filter=WorkerRun.RoomForThePackageAndTheGame*)
+  set_tests_properties(package_worker_shared_volume PROPERTIES SKIP_RETURN_CODE 77
+    ENVIRONMENT "TZ=CET-1CEST,M3.5.0,M10.5.0/3" FIXTURES_REQUIRED archive_fixtures)
+  kvr_require_local_channel(package_worker_shared_volume)
 endif()
 
 # Debian's nginx as the package host of the update and repair runs and the kill test, in
