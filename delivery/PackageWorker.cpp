@@ -9,10 +9,10 @@
 #include <unordered_map>
 
 #include "Bit7z.h"
-#include "ControlCharacters.h"
 #include "DownloadEngine.h"
 #include "ExtractPackage.h"
 #include "ExtractFiles.h"
+#include "ItemPath.h"
 #include "LauncherFiles.h"
 #include "Logger.h"
 #include "TextConvert.h"
@@ -32,11 +32,13 @@ std::atomic<TransferPhase> s_transferPhase{TransferPhase::Other};
 
 constexpr char kNotApplied[] = "The update could not be applied; the next start tries again";
 
-// True when `name` is a plain file name: not empty, no folder part, no drive, not "."
-// or "..", no control character (the name is kept in the install record's lines).
+// True when `name` is a plain file name: one name the archive rules would take (no
+// folder, drive or stream, not "." or "..", no control character, no device name, which
+// Windows would open instead of a file), and no backslash, a folder on Windows.
 bool isPlainFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos &&
-         !hasControlCharacter(name);
+  if (name.find_first_of("/\\") != std::string::npos) return false;
+  const ItemPathCheck check = checkItemPath(FromAnsi(name), L'/');
+  return check.fault == PathFault::None && check.parts.size() == 1;
 }
 
 // The counters the window's progress thread polls, in thousands of bytes.

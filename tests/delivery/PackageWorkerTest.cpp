@@ -211,6 +211,8 @@ TEST_F(WorkerRun, FailuresEndWithTheErrorBox) {
        "download refused, packageName is not a plain file name:./kvr/../evil.7z"},
       {"name with a drive", "nested.7z", kHost + "/package/velmora/kvr.7z", "C:evil.7z", false, transferEvents,
        "download refused, packageName is not a plain file name:"},
+      {"a device name", "nested.7z", kHost + "/package/velmora/kvr.7z", "NUL.7z", false, transferEvents,
+       "download refused, packageName is not a plain file name:./kvr/NUL.7z"},
       {"package file cannot be opened", "nested.7z", kHost + "/package/velmora/kvr.7z", "folder.7z", false,
        transferEvents, "download cannot open package file:./kvr/folder.7z"},
   };
