@@ -12,19 +12,11 @@
 #include <thread>
 
 #include "CopyDataRecord.h"
-#include "FixtureServers.h"
-#include "LauncherLogLines.h"
+#include "MainWindow.h"
 #include "Process.h"
-#include "TestFolder.h"
 #include "WindowProbe.h"
 #include "app/ChannelClient.h"
 #include "app/CopyData.h"
-#include "delivery/ExtractPackage.h"
-#include "delivery/PackageWorker.h"
-#include "framework/UiPlatform.h"
-#include "resources/MainDialog.h"
-#include "ui/MainDlg.h"
-#include "util/Logger.h"
 #include "util/Utf8.h"
 
 namespace fs = std::filesystem;
@@ -32,100 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kHost = "http://127.0.0.1:18480";
-constexpr CPoint kClose{1073 + 19, 95 + 19};
-
-// The main dialog, telling the test when it is up.
-class TestDlg : public MainDlg {
- public:
-  using MainDlg::MainDlg;
-  std::promise<void> ready;
-  std::wstring initialLabel;
-
- protected:
-  bool OnInitDialog() override {
-    const bool result = MainDlg::OnInitDialog();
-    initialLabel = GetDlgItem(IDC_STATUS_TEXT)->GetWindowText();
-    ready.set_value();
-    return result;
-  }
-};
-
 std::string quoted(const std::string& program) { return "\"" + program + "\""; }
-
-struct MainWindow : testing::Test {
-  TestFolder folder;
-  LaunchOptions options;
-  DownloadConfig config{"./kvr/game", kHost + "/package/velmora/kvr.7z", "./kvr/kvr.7z"};
-  uintptr_t graphics = 0;
-
-  void SetUp() override {
-    fs::create_directories("kvr");
-    fs::copy_file(fs::u8path(KVR_TEST_CODEC_LIBRARY), fs::path(kCodecLibraryPath));
-    ASSERT_TRUE(startQuietLauncherLog());
-    g_downloadFinished = false;
-    m_ulnow = 0;
-    m_ultotal = 0;
-    g_installProgress = -1;
-    graphics = startGraphics();
-  }
-  void TearDown() override {
-    // The worker and the progress thread outlive the window: let them end first.
-    for (int i = 0; i < 600 && !g_downloadFinished; ++i) std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(300ms);
-    ILogManager::instance().stop();
-    stopGraphics(graphics);
-  }
-
-  void installGame() {
-    fs::create_directories("kvr/game");
-    writeFile("kvr/game/kvr.exe", "installed game");
-  }
-  static void serve(const std::string& archive) {
-    writeFile(fs::u8path(fixtureFile("channel-kvr.7z")), readFile(fs::u8path(KVR_ARCHIVE_FIXTURES) / archive));
-  }
-
-  // Runs the dialog on this thread while `driver` runs on another; the dialog is closed
-  // when the driver leaves it open.
-  void run(const std::function<void(TestDlg&)>& driver) {
-    TestDlg dialog(options, config);
-    std::thread driving([&] {
-      if (dialog.ready.get_future().wait_for(30s) == std::future_status::ready) {
-        std::this_thread::sleep_for(300ms);  // shown and painted
-        driver(dialog);
-        if (open(dialog)) {
-          ADD_FAILURE() << "the driver left the dialog open";
-          dialog.GetUiThreadChannel()->runOnUiThread([&] { dialog.DestroyWindow(); });
-        }
-      } else {
-        ADD_FAILURE() << "the dialog did not come up";
-      }
-    });
-    dialog.DoModal();
-    driving.join();
-  }
-
-  static std::wstring label(TestDlg& dialog) {
-    std::wstring text;
-    dialog.GetUiThreadChannel()->runOnUiThread([&] { text = dialog.GetDlgItem(IDC_STATUS_TEXT)->GetWindowText(); });
-    return text;
-  }
-  static std::pair<int32_t, int32_t> bar(TestDlg& dialog, int32_t* pos) {
-    std::pair<int32_t, int32_t> range;
-    dialog.GetUiThreadChannel()->runOnUiThread([&] {
-      auto* progress = static_cast<CProgressCtrl*>(dialog.GetDlgItem(IDC_PROGRESS));
-      progress->GetRange(range.first, range.second);
-      *pos = progress->GetPos();
-    });
-    return range;
-  }
-  static bool open(TestDlg& dialog) { return dialog.GetUiThreadChannel()->isOpen(); }
-  static bool waitClosed(TestDlg& dialog, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (open(dialog) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    return !open(dialog);
-  }
-};
 
 // The screen's pixel once it shows `colour` (painting may lag on a busy machine), else its last value.
 Rgb settledPixel(CPoint point, Rgb colour) {
