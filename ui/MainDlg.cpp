@@ -19,7 +19,8 @@ namespace {
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 725;
 constexpr wchar_t kCloseRefusedText[] = L"游戏正在下载，请稍后关闭";
-constexpr wchar_t kCloseQuestionText[] = L"游戏正在下载，确定要退出吗？";
+// The player is told the download is not lost: the next start resumes it.
+constexpr wchar_t kCloseQuestionText[] = L"游戏正在下载，退出后下次打开将继续下载，确定要退出吗？";
 constexpr wchar_t kCloseRefusedCaption[] = L"提示";
 // How long the launcher's end waits for a stopped transfer's worker: it ends within about
 // a second, and its "download end" comes before the launcher's "close launch".

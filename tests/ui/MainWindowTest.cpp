@@ -17,6 +17,7 @@
 #include "WindowProbe.h"
 #include "app/ChannelClient.h"
 #include "app/CopyData.h"
+#include "framework/MessageBox.h"
 #include "util/Utf8.h"
 
 namespace fs = std::filesystem;
@@ -253,6 +254,53 @@ TEST_F(MainWindow, CopyDataIsLoggedOnce) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "OnWnNotifygame "), 1) << lines.size();
 }
 
+// The boxes over the window, a worker's warning and the window's own question: the
+// launcher's button texts whatever the system's language, and each box over the middle of
+// the window where the player has put it, not the screen's.
+TEST_F(MainWindow, BoxesStandOverTheWindowWithTheirOwnButtons) {
+  installGame();
+  const std::wstring caption = L"提示", warning = L"下载出错请重新打开",
+                     question = L"游戏正在下载，退出后下次打开将继续下载，确定要退出吗？";
+  run([&](TestDlg& dialog) {
+    dialog.GetUiThreadChannel()->runOnUiThread([&] { dialog.MoveWindow(80, 60, 1280, 725, true); });
+    CRect window = windowFacts(dialog).rect;
+    for (int i = 0; i < 100 && window.left != 80; ++i) {
+      std::this_thread::sleep_for(30ms);
+      window = windowFacts(dialog).rect;
+    }
+    ASSERT_EQ(window, (CRect{80, 60, 80 + 1280, 60 + 725}));
+    const auto expectCentred = [&](const std::wstring& text) {
+      const std::optional<CRect> box = boxRect(dialog, caption, text);
+      ASSERT_TRUE(box);
+      EXPECT_NEAR((box->left + box->right) / 2, (window.left + window.right) / 2, 2) << box->left << "," << box->top;
+      EXPECT_NEAR((box->top + box->bottom) / 2, (window.top + window.bottom) / 2, 2) << box->left << "," << box->top;
+    };
+
+    auto warned = std::async(std::launch::async, [&] { dialog.GetUiThreadChannel()->warningBox(warning, caption); });
+    ASSERT_TRUE(waitForBox(dialog, caption, warning, 5s));
+    expectCentred(warning);
+    EXPECT_EQ(boxButtonText(dialog, caption, warning, BoxButton::Ok), L"确定");
+    EXPECT_TRUE(dismissBox(dialog, caption, warning));
+    EXPECT_EQ(warned.wait_for(5s), std::future_status::ready);
+
+    auto answered = std::async(std::launch::async, [&] {
+      bool yes = true;
+      dialog.GetUiThreadChannel()->runOnUiThread([&] { yes = AfxQuestionBox(question, caption); });
+      return yes;
+    });
+    ASSERT_TRUE(waitForBox(dialog, caption, question, 5s));
+    expectCentred(question);
+    EXPECT_EQ(boxButtonText(dialog, caption, question, BoxButton::Yes), L"是");
+    EXPECT_EQ(boxButtonText(dialog, caption, question, BoxButton::No), L"否");
+    EXPECT_TRUE(answerBox(dialog, caption, question, false));
+    ASSERT_EQ(answered.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(answered.get());
+
+    clickAt({window.left + kClose.x, window.top + kClose.y});
+    EXPECT_TRUE(waitClosed(dialog, 3s));
+  });
+}
+
 const std::wstring kCaption = L"提示";
 const std::wstring kRefused = L"游戏正在下载，请稍后关闭";
 const std::wstring kFailed = L"下载出错请重新打开";
@@ -323,7 +371,7 @@ TEST_F(MainWindow, RetriesAreToldOnTheLabel) {
 // resumes after the byte kept and installs the game.
 TEST_F(MainWindow, CloseDuringTheDownloadAsksAndStopsIt) {
   serve("nested.7z");
-  const std::wstring question = L"游戏正在下载，确定要退出吗？";
+  const std::wstring question = L"游戏正在下载，退出后下次打开将继续下载，确定要退出吗？";
   config.m_strGamePath = kHost + "/package/velmora/kvr.7z?hold=20000&run=" +
                          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
   run([&](TestDlg& dialog) {
