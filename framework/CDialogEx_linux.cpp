@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "framework/CDialogEx.h"
@@ -196,7 +197,12 @@ GdkFilterReturn copyDataFilter(GdkXEvent* native, GdkEvent*, gpointer data) {
   return GDK_FILTER_REMOVE;
 }
 
+// The dialog in its modal run, for the boxes to stand over. UI thread only.
+CDialogEx* s_modalDialog = nullptr;
+
 }  // namespace
+
+GtkWidget* modalDialogWidget() { return s_modalDialog != nullptr ? WndAccess::impl(*s_modalDialog).widget : nullptr; }
 
 intptr_t CDialogEx::DoModal() {
   const DialogTemplate* dialogTemplate = FindDialogTemplate(m_nIDTemplate);
@@ -242,6 +248,7 @@ intptr_t CDialogEx::DoModal() {
   gdk_window_add_filter(nullptr, copyDataFilter, this);
 
   m_nResult = 0;
+  CDialogEx* const outer = std::exchange(s_modalDialog, this);
   DialogAccess::initDialog(*this);
   if (IsWindow()) {
     gtk_widget_show_all(window);
@@ -250,6 +257,7 @@ intptr_t CDialogEx::DoModal() {
     g_main_loop_unref(impl.loop);
     impl.loop = nullptr;
   }
+  s_modalDialog = outer;
   gdk_window_remove_filter(nullptr, copyDataFilter, this);
   DestroyWindow();
   return m_nResult;

@@ -1,8 +1,14 @@
 #include "framework/FrameworkImpl_win.h"
 
+#include <atomic>
+
 #include "framework/CDialogEx.h"
 
 namespace {
+
+// The dialog's window in its modal run, for the boxes to stand over; a worker's box reads
+// it on the worker's thread.
+std::atomic<HWND> s_modalWindow{nullptr};
 
 // Answers a dialog procedure gives through DWLP_MSGRESULT.
 INT_PTR answer(HWND hWnd, LRESULT result) {
@@ -96,6 +102,8 @@ INT_PTR CALLBACK dialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
   }
 }
 
+HWND modalDialogWindow() { return s_modalWindow; }
+
 intptr_t CDialogEx::DoModal() {
   Impl& impl = WndAccess::impl(*this);
   if (impl.hWnd != nullptr) return -1;
@@ -105,6 +113,7 @@ intptr_t CDialogEx::DoModal() {
   const HWND hWnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_nIDTemplate), nullptr, dialogProc,
                                        reinterpret_cast<LPARAM>(this));
   if (hWnd == nullptr) return -1;
+  const HWND outer = s_modalWindow.exchange(hWnd);
   if (impl.hWnd != nullptr && (GetWindowLongW(hWnd, GWL_STYLE) & WS_VISIBLE) == 0) ::ShowWindow(hWnd, SW_SHOWNORMAL);
   if (impl.hWnd != nullptr) PostMessageW(hWnd, kFirstPaintMessage, 0, 0);
   MSG msg;
@@ -120,6 +129,7 @@ intptr_t CDialogEx::DoModal() {
       DispatchMessageW(&msg);
     }
   }
+  s_modalWindow = outer;
   DestroyWindow();
   return m_nResult;
 }

@@ -73,6 +73,9 @@ class CairoDC : public CDC {
 // dialog's Enter or Escape.
 void markPageWidget(GtkWidget* widget);
 bool withinPage(GtkWidget* widget);
+// The window of the dialog in its modal run (the launcher's), null when there is none or
+// it has gone: a box stands over it while it is shown.
+GtkWidget* modalDialogWidget();
 // AfxWarningBox, with `*shown` pointing at the box while it is open (when not null).
 void runWarningBox(const std::wstring& text, const std::wstring& caption, GtkWidget** shown);
 // The box shown last of those still up; null when none is.

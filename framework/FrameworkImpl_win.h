@@ -73,6 +73,10 @@ void bindChannel(UiThreadChannel& channel, HWND hWnd);
 // Runs the function a channel sent (kRunOnUiThreadMessage) if the channel is still open.
 void runSentTask(UiThreadChannel& channel, LPARAM task);
 
+// The window of the dialog in its modal run (the launcher's), null when there is none:
+// a box stands over it while it is shown. Any thread.
+HWND modalDialogWindow();
+
 // An ownerless message box of `type` on the calling thread (any thread); returns the
 // answer, or 0 when the same box was already up (it comes forward instead of a copy).
 int runMessageBox(const std::wstring& text, const std::wstring& caption, UINT type);

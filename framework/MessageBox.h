@@ -1,5 +1,6 @@
-// Message boxes of the launcher: no owner window; a warning with one OK button, or a
-// question with Yes and No.
+// Message boxes of the launcher: no owner window; a warning with one button, "确定", or a
+// question with "是" and "否" (the launcher's own texts, whatever the system's language),
+// over the middle of the launcher's window while it is shown, else the screen's.
 #pragma once
 
 #include <string>

@@ -1,7 +1,9 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "framework/FrameworkImpl_win.h"
@@ -66,6 +68,56 @@ HWND windowOf(const OpenBox& box) {
   return search.found;
 }
 
+// The box this thread is making, until the hook has finished it.
+struct BoxInMaking {
+  HHOOK hook;
+  const std::wstring* caption;
+};
+thread_local BoxInMaking* t_boxInMaking = nullptr;
+
+// Over the middle of the launcher's window while it is shown, where the player looks,
+// kept inside the work area of its monitor; else where the system puts an ownerless box.
+void place(HWND box) {
+  const HWND window = modalDialogWindow();
+  if (window == nullptr || !IsWindowVisible(window) || IsIconic(window)) return;
+  RECT frame{}, own{};
+  GetWindowRect(window, &frame);
+  GetWindowRect(box, &own);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT& area = monitor.rcWork;
+  const LONG width = own.right - own.left, height = own.bottom - own.top;
+  const LONG x = std::clamp(frame.left + (frame.right - frame.left - width) / 2, area.left,
+                            std::max(area.left, area.right - width));
+  const LONG y = std::clamp(frame.top + (frame.bottom - frame.top - height) / 2, area.top,
+                            std::max(area.top, area.bottom - height));
+  SetWindowPos(box, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The box is about to be activated, its buttons made: they get the launcher's own texts
+// (the system's follow its language: "OK", "Yes" and "No" on an English Windows, beside
+// the Chinese text), and the box its place. The hook ends with its first box.
+LRESULT CALLBACK finishBox(int code, WPARAM wParam, LPARAM lParam) {
+  BoxInMaking* making = t_boxInMaking;
+  const auto box = reinterpret_cast<HWND>(wParam);
+  if (code == HCBT_ACTIVATE && making != nullptr && making->hook != nullptr && box != modalDialogWindow()) {
+    wchar_t className[16] = {};
+    GetClassNameW(box, className, 16);
+    std::wstring title(static_cast<size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
+    title.resize(static_cast<size_t>(GetWindowTextW(box, title.data(), static_cast<int>(title.size()))));
+    if (lstrcmpW(className, L"#32770") == 0 && title == *making->caption) {
+      SetDlgItemTextW(box, IDOK, L"确定");
+      SetDlgItemTextW(box, IDYES, L"是");
+      SetDlgItemTextW(box, IDNO, L"否");
+      place(box);
+      UnhookWindowsHookEx(making->hook);
+      making->hook = nullptr;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 }  // namespace
 
 int runMessageBox(const std::wstring& text, const std::wstring& caption, UINT type) {
@@ -87,7 +139,12 @@ int runMessageBox(const std::wstring& text, const std::wstring& caption, UINT ty
     if (const HWND window = windowOf(*same)) SetForegroundWindow(window);
     return 0;
   }
+  // Still without owner: a hook of this thread finishes the box the system makes.
+  BoxInMaking making{SetWindowsHookExW(WH_CBT, finishBox, nullptr, GetCurrentThreadId()), &caption};
+  BoxInMaking* const outer = std::exchange(t_boxInMaking, &making);
   const int answer = MessageBoxW(nullptr, text.c_str(), caption.c_str(), type);
+  t_boxInMaking = outer;
+  if (making.hook != nullptr) UnhookWindowsHookEx(making.hook);
   std::lock_guard lock(open.mutex);
   std::erase_if(open.boxes, [id](const OpenBox& box) { return box.id == id; });
   return answer;

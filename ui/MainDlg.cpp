@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/ChannelClient.h"
+#include "delivery/GamePlan.h"
 #include "delivery/PackageWorker.h"
 #include "framework/CDC.h"
 #include "framework/MessageBox.h"
@@ -18,7 +19,8 @@ namespace {
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 725;
 constexpr wchar_t kCloseRefusedText[] = L"游戏正在下载，请稍后关闭";
-constexpr wchar_t kCloseQuestionText[] = L"游戏正在下载，确定要退出吗？";
+// The player is told the download is not lost: the next start resumes it.
+constexpr wchar_t kCloseQuestionText[] = L"游戏正在下载，退出后下次打开将继续下载，确定要退出吗？";
 constexpr wchar_t kCloseRefusedCaption[] = L"提示";
 // How long the launcher's end waits for a stopped transfer's worker: it ends within about
 // a second, and its "download end" comes before the launcher's "close launch".
@@ -84,6 +86,16 @@ class MainDlgThreadUi final : public IPackageWorkerUi, public IProgressBarUi {
       if (!m_figuresEnded) m_dialog.SetProgressText(text);
     });
   }
+  // The game needs no work: the label says it is there and the bar is full. False once
+  // the window is gone.
+  bool showGameInstalled() {
+    return m_channel->runOnUiThread([&] {
+      SetStatusText(m_label, kStatusInstalled);
+      m_bar.SetRange32(0, 100);
+      m_bar.SetPos(100);
+    });
+  }
+  bool windowOpen() const { return m_channel->isOpen(); }
 
  private:
   std::shared_ptr<UiThreadChannel> m_channel;
@@ -137,17 +149,10 @@ bool MainDlg::OnInitDialog() {
   MoveWindow(left, top, kWindowWidth, kWindowHeight, true);
   SetWindowRgn(std::move(region), true);
 
-  GamePlan plan = planGameWork(m_config);
-  if (plan.work != GameWork::None) {
-    StartPackageWork(std::move(plan));
-    m_statusText.SetWindowText(kStatusDownloading);
-    m_progress.SetPos(0);
-  } else {
-    m_statusText.SetWindowText(kStatusInstalled);
-    m_progress.SetRange32(0, 100);
-    m_progress.SetPos(100);
-    g_downloadFinished = true;
-  }
+  // The label says "下载中" and the bar is empty until the worker's plan says otherwise.
+  m_statusText.SetWindowText(kStatusDownloading);
+  m_progress.SetPos(0);
+  StartPackageWork();
   return true;
 }
 
@@ -156,13 +161,28 @@ bool MainDlg::OnInitDialog() {
 // the window goes on.
 void MainDlg::OnFirstPaintDone() { m_htmlView.CreateFromPlaceholder(this); }
 
-void MainDlg::StartPackageWork(GamePlan plan) {
+// The game's files are checked on the worker's thread: with a record of many files, or a
+// cold disk, the check on the window's thread held the window's first paint for all of it.
+// Until the plan is known g_downloadFinished stays down, so the page cannot start the game
+// and the close button refuses, as while the work runs.
+void MainDlg::StartPackageWork() {
   auto threadUi = std::make_shared<MainDlgThreadUi>(GetUiThreadChannel(), *this);
   // The threads are never joined: each keeps what it uses alive for itself.
-  std::thread([threadUi, config = m_config, plan = std::move(plan)]() mutable {
+  std::thread([threadUi, config = m_config]() mutable {
+    GamePlan plan = planGameWork(config);
+    if (plan.work == GameWork::None) {
+      threadUi->showGameInstalled();
+      g_downloadFinished = true;
+      return;
+    }
+    // No work starts behind a window that has gone meanwhile.
+    if (!threadUi->windowOpen()) {
+      g_downloadFinished = true;
+      return;
+    }
+    std::thread([threadUi] { ProgressThreadProc(*threadUi); }).detach();
     DownloadThreadProc(config, std::move(plan), *threadUi);
   }).detach();
-  std::thread([threadUi] { ProgressThreadProc(*threadUi); }).detach();
 }
 
 void MainDlg::OnClose() {

@@ -8,7 +8,6 @@
 
 #include "app/LaunchOptions.h"
 #include "delivery/CfgCheck.h"
-#include "delivery/GamePlan.h"
 #include "framework/CDialogEx.h"
 #include "framework/CImage.h"
 #include "ui/BaseHtmlView.h"
@@ -41,7 +40,8 @@ class MainDlg : public CDialogEx {
   // refused while the rest of the package work runs; else the window goes and the channel
   // client is told.
   void OnClose();
-  void StartPackageWork(GamePlan plan);
+  // Plans the game's work off the window's thread, then starts it with the progress thread.
+  void StartPackageWork();
   // The download's share, speed and time left under the bar's end (empty: none).
   void SetProgressText(const std::wstring& text);
 

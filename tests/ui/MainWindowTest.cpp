@@ -12,19 +12,12 @@
 #include <thread>
 
 #include "CopyDataRecord.h"
-#include "FixtureServers.h"
-#include "LauncherLogLines.h"
+#include "MainWindow.h"
 #include "Process.h"
-#include "TestFolder.h"
 #include "WindowProbe.h"
 #include "app/ChannelClient.h"
 #include "app/CopyData.h"
-#include "delivery/ExtractPackage.h"
-#include "delivery/PackageWorker.h"
-#include "framework/UiPlatform.h"
-#include "resources/MainDialog.h"
-#include "ui/MainDlg.h"
-#include "util/Logger.h"
+#include "framework/MessageBox.h"
 #include "util/Utf8.h"
 
 namespace fs = std::filesystem;
@@ -32,101 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kHost = "http://127.0.0.1:18480";
-constexpr CPoint kClose{1073 + 19, 95 + 19};
-
-// The main dialog, telling the test when it is up.
-class TestDlg : public MainDlg {
- public:
-  using MainDlg::MainDlg;
-  std::promise<void> ready;
-  std::wstring initialLabel;
-
- protected:
-  bool OnInitDialog() override {
-    const bool result = MainDlg::OnInitDialog();
-    initialLabel = GetDlgItem(IDC_STATUS_TEXT)->GetWindowText();
-    ready.set_value();
-    return result;
-  }
-};
-
 std::string quoted(const std::string& program) { return "\"" + program + "\""; }
-
-struct MainWindow : testing::Test {
-  TestFolder folder;
-  LaunchOptions options;
-  DownloadConfig config{"./kvr/game", kHost + "/package/velmora/kvr.7z", "./kvr/kvr.7z"};
-  uintptr_t graphics = 0;
-
-  void SetUp() override {
-    fs::create_directories("kvr");
-    fs::copy_file(fs::u8path(KVR_TEST_CODEC_LIBRARY), fs::path(kCodecLibraryPath));
-    ASSERT_TRUE(startQuietLauncherLog());
-    g_downloadFinished = false;
-    m_ulnow = 0;
-    m_ultotal = 0;
-    g_installProgress = -1;
-    g_transferState = TransferState::Running;
-    graphics = startGraphics();
-  }
-  void TearDown() override {
-    // The worker and the progress thread outlive the window: let them end first.
-    for (int i = 0; i < 600 && !g_downloadFinished; ++i) std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(300ms);
-    ILogManager::instance().stop();
-    stopGraphics(graphics);
-  }
-
-  void installGame() {
-    fs::create_directories("kvr/game");
-    writeFile("kvr/game/kvr.exe", "installed game");
-  }
-  static void serve(const std::string& archive) {
-    writeFile(fs::u8path(fixtureFile("channel-kvr.7z")), readFile(fs::u8path(KVR_ARCHIVE_FIXTURES) / archive));
-  }
-
-  // Runs the dialog on this thread while `driver` runs on another; the dialog is closed
-  // when the driver leaves it open.
-  void run(const std::function<void(TestDlg&)>& driver) {
-    TestDlg dialog(options, config);
-    std::thread driving([&] {
-      if (dialog.ready.get_future().wait_for(30s) == std::future_status::ready) {
-        std::this_thread::sleep_for(300ms);  // shown and painted
-        driver(dialog);
-        if (open(dialog)) {
-          ADD_FAILURE() << "the driver left the dialog open";
-          dialog.GetUiThreadChannel()->runOnUiThread([&] { dialog.DestroyWindow(); });
-        }
-      } else {
-        ADD_FAILURE() << "the dialog did not come up";
-      }
-    });
-    dialog.DoModal();
-    driving.join();
-  }
-
-  static std::wstring label(TestDlg& dialog) {
-    std::wstring text;
-    dialog.GetUiThreadChannel()->runOnUiThread([&] { text = dialog.GetDlgItem(IDC_STATUS_TEXT)->GetWindowText(); });
-    return text;
-  }
-  static std::pair<int32_t, int32_t> bar(TestDlg& dialog, int32_t* pos) {
-    std::pair<int32_t, int32_t> range;
-    dialog.GetUiThreadChannel()->runOnUiThread([&] {
-      auto* progress = static_cast<CProgressCtrl*>(dialog.GetDlgItem(IDC_PROGRESS));
-      progress->GetRange(range.first, range.second);
-      *pos = progress->GetPos();
-    });
-    return range;
-  }
-  static bool open(TestDlg& dialog) { return dialog.GetUiThreadChannel()->isOpen(); }
-  static bool waitClosed(TestDlg& dialog, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (open(dialog) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    return !open(dialog);
-  }
-};
 
 // The screen's pixel once it shows `colour` (painting may lag on a busy machine), else its last value.
 Rgb settledPixel(CPoint point, Rgb colour) {
@@ -355,6 +254,53 @@ TEST_F(MainWindow, CopyDataIsLoggedOnce) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "OnWnNotifygame "), 1) << lines.size();
 }
 
+// The boxes over the window, a worker's warning and the window's own question: the
+// launcher's button texts whatever the system's language, and each box over the middle of
+// the window where the player has put it, not the screen's.
+TEST_F(MainWindow, BoxesStandOverTheWindowWithTheirOwnButtons) {
+  installGame();
+  const std::wstring caption = L"提示", warning = L"下载出错请重新打开",
+                     question = L"游戏正在下载，退出后下次打开将继续下载，确定要退出吗？";
+  run([&](TestDlg& dialog) {
+    dialog.GetUiThreadChannel()->runOnUiThread([&] { dialog.MoveWindow(80, 60, 1280, 725, true); });
+    CRect window = windowFacts(dialog).rect;
+    for (int i = 0; i < 100 && window.left != 80; ++i) {
+      std::this_thread::sleep_for(30ms);
+      window = windowFacts(dialog).rect;
+    }
+    ASSERT_EQ(window, (CRect{80, 60, 80 + 1280, 60 + 725}));
+    const auto expectCentred = [&](const std::wstring& text) {
+      const std::optional<CRect> box = boxRect(dialog, caption, text);
+      ASSERT_TRUE(box);
+      EXPECT_NEAR((box->left + box->right) / 2, (window.left + window.right) / 2, 2) << box->left << "," << box->top;
+      EXPECT_NEAR((box->top + box->bottom) / 2, (window.top + window.bottom) / 2, 2) << box->left << "," << box->top;
+    };
+
+    auto warned = std::async(std::launch::async, [&] { dialog.GetUiThreadChannel()->warningBox(warning, caption); });
+    ASSERT_TRUE(waitForBox(dialog, caption, warning, 5s));
+    expectCentred(warning);
+    EXPECT_EQ(boxButtonText(dialog, caption, warning, BoxButton::Ok), L"确定");
+    EXPECT_TRUE(dismissBox(dialog, caption, warning));
+    EXPECT_EQ(warned.wait_for(5s), std::future_status::ready);
+
+    auto answered = std::async(std::launch::async, [&] {
+      bool yes = true;
+      dialog.GetUiThreadChannel()->runOnUiThread([&] { yes = AfxQuestionBox(question, caption); });
+      return yes;
+    });
+    ASSERT_TRUE(waitForBox(dialog, caption, question, 5s));
+    expectCentred(question);
+    EXPECT_EQ(boxButtonText(dialog, caption, question, BoxButton::Yes), L"是");
+    EXPECT_EQ(boxButtonText(dialog, caption, question, BoxButton::No), L"否");
+    EXPECT_TRUE(answerBox(dialog, caption, question, false));
+    ASSERT_EQ(answered.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(answered.get());
+
+    clickAt({window.left + kClose.x, window.top + kClose.y});
+    EXPECT_TRUE(waitClosed(dialog, 3s));
+  });
+}
+
 const std::wstring kCaption = L"提示";
 const std::wstring kRefused = L"游戏正在下载，请稍后关闭";
 const std::wstring kFailed = L"下载出错请重新打开";
@@ -425,7 +371,7 @@ TEST_F(MainWindow, RetriesAreToldOnTheLabel) {
 // resumes after the byte kept and installs the game.
 TEST_F(MainWindow, CloseDuringTheDownloadAsksAndStopsIt) {
   serve("nested.7z");
-  const std::wstring question = L"游戏正在下载，确定要退出吗？";
+  const std::wstring question = L"游戏正在下载，退出后下次打开将继续下载，确定要退出吗？";
   config.m_strGamePath = kHost + "/package/velmora/kvr.7z?hold=20000&run=" +
                          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
   run([&](TestDlg& dialog) {

@@ -21,6 +21,7 @@
 #include "framework/CDC.h"
 #include "framework/UiPlatform.h"
 #include "resources/MainDialog.h"
+#include "ui/BaseHtmlView.h"
 #include "ui/DownloadMeter.h"
 #include "ui/PicButton.h"
 #include "ui/ProgressThread.h"
@@ -161,6 +162,37 @@ TEST(WindowShape, BackgroundHoldsBothSidesOfTheThreshold) {
   EXPECT_GT(runs.size(), 725u / 2);
   std::printf("region of the background: %zu rectangles in %.2f ms\n", runs.size(),
               std::chrono::duration<double, std::milli>(elapsed).count());
+}
+
+// The login view's place on the background: the page's light place drawn there is
+// exactly the view's rectangle (no edge of it is left around the view as a frame), and
+// the dark panel reaches as far to the view's left as to its right.
+TEST(LoginViewPlace, MiddleOfThePanelWithoutAFrame) {
+  CImage background;
+  ASSERT_TRUE(LoadPngResource(&background, IDB_PNG_BACKGROUND));
+  const CRect view = kLoginViewRect;
+  const Bgra page = bgraAt(background, view.left, view.top);
+  for (const int x : {view.left, (view.left + view.right) / 2, view.right - 1}) {
+    EXPECT_EQ(bgraAt(background, x, view.top), page) << x;
+    EXPECT_EQ(bgraAt(background, x, view.bottom - 1), page) << x;
+    EXPECT_NE(bgraAt(background, x, view.top - 1), page) << "above the view at " << x;
+    EXPECT_NE(bgraAt(background, x, view.bottom), page) << "below the view at " << x;
+  }
+  for (const int y : {view.top, (view.top + view.bottom) / 2, view.bottom - 1}) {
+    EXPECT_EQ(bgraAt(background, view.left, y), page) << y;
+    EXPECT_EQ(bgraAt(background, view.right - 1, y), page) << y;
+    EXPECT_NE(bgraAt(background, view.left - 1, y), page) << "left of the view at " << y;
+    EXPECT_NE(bgraAt(background, view.right, y), page) << "right of the view at " << y;
+  }
+  // Across the view's middle: the plate's colour from each side of the view to the rim.
+  const int y = (view.top + view.bottom) / 2;
+  const Bgra plate = bgraAt(background, view.left - 1, y);
+  int left = 0;
+  while (view.left - 1 - left > 0 && bgraAt(background, view.left - 1 - left, y) == plate) ++left;
+  int right = 0;
+  while (view.right + right < background.GetWidth() - 1 && bgraAt(background, view.right + right, y) == plate) ++right;
+  EXPECT_GT(left, 0);
+  EXPECT_EQ(left, right) << "the panel's dark column on the view's left and on its right";
 }
 
 // A region moves as the window takes it: the source holds none afterwards, and a region

@@ -47,6 +47,11 @@ bool waitForBox(CDialogEx& dialog, const std::wstring& caption, const std::wstri
 bool dismissBox(CDialogEx& dialog, const std::wstring& caption, const std::wstring& text);
 // Answers a yes/no box with Yes or No; false when there is no such box.
 bool answerBox(CDialogEx& dialog, const std::wstring& caption, const std::wstring& text, bool yes);
+// Where an open box is on the screen, its frame included; nothing when there is no such box.
+std::optional<CRect> boxRect(CDialogEx& dialog, const std::wstring& caption, const std::wstring& text);
+enum class BoxButton { Ok, Yes, No };
+// The text on one of an open box's buttons; empty when there is no such box or button.
+std::wstring boxButtonText(CDialogEx& dialog, const std::wstring& caption, const std::wstring& text, BoxButton button);
 // The same for a box left open after the dialog has gone (Windows: an ownerless box
 // lives on its own thread); false when there is none.
 bool dismissOrphanBox(const std::wstring& caption, const std::wstring& text);

@@ -199,6 +199,34 @@ bool answerBox(CDialogEx& dialog, const std::wstring& caption, const std::wstrin
   return respond(dialog, caption, text, yes ? GTK_RESPONSE_YES : GTK_RESPONSE_NO);
 }
 
+std::optional<CRect> boxRect(CDialogEx& dialog, const std::wstring& caption, const std::wstring& text) {
+  std::optional<CRect> rect;
+  dialog.GetUiThreadChannel()->runOnUiThread([&] {
+    GtkWidget* box = findBox(caption, text);
+    GdkWindow* window = box != nullptr ? gtk_widget_get_window(box) : nullptr;
+    if (window == nullptr) return;
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(window, &frame);
+    rect = CRect{frame.x, frame.y, frame.x + frame.width, frame.y + frame.height};
+  });
+  return rect;
+}
+
+std::wstring boxButtonText(CDialogEx& dialog, const std::wstring& caption, const std::wstring& text, BoxButton button) {
+  const gint response = button == BoxButton::Ok    ? GTK_RESPONSE_OK
+                        : button == BoxButton::Yes ? GTK_RESPONSE_YES
+                                                   : GTK_RESPONSE_NO;
+  std::wstring label;
+  dialog.GetUiThreadChannel()->runOnUiThread([&] {
+    GtkWidget* box = findBox(caption, text);
+    GtkWidget* widget = box != nullptr ? gtk_dialog_get_widget_for_response(GTK_DIALOG(box), response) : nullptr;
+    const gchar* words =
+        widget != nullptr && GTK_IS_BUTTON(widget) ? gtk_button_get_label(GTK_BUTTON(widget)) : nullptr;
+    if (words != nullptr) label = fromUtf8(words);
+  });
+  return label;
+}
+
 bool dismissOrphanBox(const std::wstring&, const std::wstring&) {
   return false;  // GTK's boxes belong to the UI thread's loop: they end with the dialog
 }

@@ -181,6 +181,21 @@ bool answerBox(CDialogEx& dialog, const std::wstring& caption, const std::wstrin
   return dismiss(findBox(GetNativeWindow(dialog), caption, text), yes ? IDYES : IDNO);
 }
 
+std::optional<CRect> boxRect(CDialogEx& dialog, const std::wstring& caption, const std::wstring& text) {
+  const HWND box = findBox(GetNativeWindow(dialog), caption, text);
+  RECT rect{};
+  if (box == nullptr || !GetWindowRect(box, &rect)) return std::nullopt;
+  return CRect{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+std::wstring boxButtonText(CDialogEx& dialog, const std::wstring& caption, const std::wstring& text, BoxButton button) {
+  const int id = button == BoxButton::Ok ? IDOK : button == BoxButton::Yes ? IDYES : IDNO;
+  const HWND box = findBox(GetNativeWindow(dialog), caption, text);
+  wchar_t words[64] = {};
+  if (box == nullptr || GetDlgItemTextW(box, id, words, 64) == 0) return {};
+  return words;
+}
+
 bool dismissOrphanBox(const std::wstring& caption, const std::wstring& text) {
   return dismiss(findBox(nullptr, caption, text));
 }
