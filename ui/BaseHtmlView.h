@@ -16,9 +16,9 @@
 
 inline constexpr int IDC_POPUP_VIEW = 10000;
 // Where the view sits in its owner's client area: 589 × 483 pixels in the middle of the
-// background's dark panel (430 … 1140, a 2-pixel rim), 59 pixels of it on either side,
+// background's dark panel (436 … 1200, a 2-pixel rim), 86 pixels of it on either side,
 // and exactly on the page's place drawn there, so that no edge of it frames the view.
-inline constexpr CRect kLoginViewRect{491, 140, 1080, 623};
+inline constexpr CRect kLoginViewRect{524, 140, 1113, 623};
 inline constexpr CRect kPopupViewRect{0, 0, 100, 200};
 
 class CBaseHtmlView : public CHtmlView, private IAppLoginView {

@@ -6,7 +6,7 @@ the minimise and close buttons (PNG 131, 137) and the window icon (icon 160).
 
 Needs Debian's python3-pil and fonts-dejavu-core. Same inputs, same bytes: no randomness,
 no time stamps. The window's layout fixes the places used here: the login page at
-491,140-1080,623 (the middle of the dark panel), the progress bar at 523,640 (556 x 8), the label at 446,637, the
+524,140-1113,623 (the middle of the dark panel), the progress bar at 523,640 (556 x 8), the label at 446,637, the
 minimise button at 1033,98 (27 x 27) and the close button at 1073,95 (39 x 39).
 """
 import math
@@ -82,12 +82,12 @@ def background():
     # The page's place and the bar's track on a darker plate. The page's place is exactly
     # the view's rectangle, with as much of the plate on its left as on its right: a light
     # edge around the view would frame it, a wider column on one side push it aside.
-    d.rounded_rectangle([430, 88, 1140, 676], radius=18, fill=(10, 16, 40, 235), outline=(78, 128, 214, 255), width=2)
-    d.line([(446, 138), (1124, 138)], fill=(40, 64, 120, 255), width=1)
-    d.rectangle([491, 140, 1079, 622], fill=(235, 240, 248, 255))
+    d.rounded_rectangle([436, 88, 1200, 676], radius=18, fill=(10, 16, 40, 235), outline=(78, 128, 214, 255), width=2)
+    d.line([(452, 138), (1184, 138)], fill=(40, 64, 120, 255), width=1)
+    d.rectangle([524, 140, 1112, 622], fill=(235, 240, 248, 255))
     # The status strip: the black label text needs a light ground.
     d.rounded_rectangle([440, 632, 1092, 659], radius=8, fill=(214, 224, 240, 255))
-    d.text((785, 381), "Kavran", font=ImageFont.truetype(FONT, 22), fill=(150, 162, 186, 255), anchor="mm")
+    d.text((818, 381), "Kavran", font=ImageFont.truetype(FONT, 22), fill=(150, 162, 186, 255), anchor="mm")
     d.rectangle([521, 638, 1080, 649], fill=(4, 8, 22, 255))
 
     # The title on the crest, with a faint glow.

@@ -13,7 +13,7 @@ screenshot=$4
 
 # Where the page's log-in button is: the view's place in the window plus the button's
 # place in the page (tests/fixtures/login/index.php).
-view_x=491 view_y=140 button_x=130 button_y=282
+view_x=524 view_y=140 button_x=130 button_y=282
 
 has_event() { tail -n "+$((since + 1))" "$events" 2>/dev/null | grep -q "type=$1&"; }
 deadline=$((SECONDS + 120))
