@@ -10,7 +10,7 @@ add_library(kvr_archive STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ItemPath.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SharedLibrary_${KVR_PLATFORM}.cpp
 )
-target_include_directories(kvr_archive PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+kvr_layer_includes(kvr_archive delivery)
 target_link_libraries(kvr_archive PUBLIC kvr_util)
 if(WIN32)
   # COM methods of the codec library use the stdcall convention on 32-bit Windows;
