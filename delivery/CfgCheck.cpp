@@ -126,7 +126,7 @@ bool readDownloadConfig(const std::string& body, DownloadConfig& config, std::st
       // What the game takes unpacked, so that room for it is found before the download.
       !readByteCount(document, "installSize", read.m_nInstallSize, problem))
     return false;
-  read.m_strPackageName = kPackageFolder + read.m_strPackageName;
+  read.m_strPackageName = kDataFolder + read.m_strPackageName;
   config = std::move(read);
   return true;
 }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kHeader = "kvr update journal 1";
 
-std::string journalPath() { return std::string("./" KVR_DATA_FOLDER "/") + kUpdateJournalFile; }
+std::string journalPath() { return dataFolderPath(kUpdateJournalName); }
 
 // The game folder without trailing separators; a folder that names no folder of its
 // own ("", ".", "..") has its staged versions in the launcher's folder.
@@ -26,7 +26,7 @@ std::string besideGameFolder(const std::string& gameFolder, const char* suffix) 
   while (!base.empty() && (base.back() == '/' || base.back() == '\\')) base.pop_back();
   const std::size_t slash = base.find_last_of("/\\");
   const std::string last = base.substr(slash == std::string::npos ? 0 : slash + 1);
-  if (last.empty() || last == "." || last == "..") base = "./" KVR_DATA_FOLDER "/game";
+  if (last.empty() || last == "." || last == "..") base = dataFolderPath(kDefaultGameFolderName);
   return base + suffix;
 }
 

@@ -58,7 +58,7 @@ bool isRecordablePath(std::string_view path) {
   return joined == wide;
 }
 
-std::string installRecordPath() { return std::string("./" KVR_DATA_FOLDER "/") + kInstallRecordFile; }
+std::string installRecordPath() { return dataFolderPath(kInstallRecordName); }
 
 std::string installRecordText(const InstallRecord& record) {
   std::ostringstream text;
