@@ -11,6 +11,7 @@
 #include "Logger.h"
 #include "PackageRecord.h"
 #include "TextConvert.h"
+#include "TextHelpers.h"
 #include "Utf8.h"
 
 namespace {
@@ -31,13 +32,6 @@ std::string besideGameFolder(const std::string& gameFolder, const char* suffix) 
 }
 
 bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
-
-std::string folded(const std::string& path) {
-  std::string key = path;
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
-}
 
 // The folders above `file` (a full path), made when missing.
 bool makeParent(const std::wstring& file) {
@@ -180,10 +174,10 @@ bool writeUpdateJournal(const UpdateJournal& journal) {
 
 std::vector<std::string> filesDropped(const InstallRecord& old, const InstallRecord& next) {
   std::unordered_set<std::string> kept;
-  for (const InstalledFile& file : next.files) kept.insert(folded(file.path));
+  for (const InstalledFile& file : next.files) kept.insert(asciiLower(file.path));
   std::vector<std::string> dropped;
   for (const InstalledFile& file : old.files)
-    if (kept.count(folded(file.path)) == 0) dropped.push_back(file.path);
+    if (kept.count(asciiLower(file.path)) == 0) dropped.push_back(file.path);
   return dropped;
 }
 
