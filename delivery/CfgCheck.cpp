@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "StringTable.h"
 #include "SystemProxy.h"
 #include "TextConvert.h"
+#include "TextHelpers.h"
 
 namespace {
 
@@ -71,9 +71,7 @@ bool readPackageCheck(const nlohmann::json& document, DownloadConfig& config, st
   if (!readByteCount(document, "packageSize", config.m_nPackageSize, problem)) return false;
   const auto sha256 = document.find("packageSha256");
   if (sha256 != document.end()) {
-    std::string hex = sha256->is_string() ? sha256->get<std::string>() : std::string();
-    for (char& c : hex)
-      if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    const std::string hex = asciiLower(sha256->is_string() ? sha256->get<std::string>() : std::string());
     if (hex.size() != 64 || hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
       problem = std::string("member \"packageSha256\" is not a SHA-256 in hexadecimal but ") + quoted(*sha256);
       return false;
@@ -126,7 +124,7 @@ bool readDownloadConfig(const std::string& body, DownloadConfig& config, std::st
       // What the game takes unpacked, so that room for it is found before the download.
       !readByteCount(document, "installSize", read.m_nInstallSize, problem))
     return false;
-  read.m_strPackageName = kPackageFolder + read.m_strPackageName;
+  read.m_strPackageName = kDataFolder + read.m_strPackageName;
   config = std::move(read);
   return true;
 }
@@ -201,12 +199,10 @@ std::vector<KeptTimestamp> keptTimestamps(const std::string& file) {
   std::string line;
   while (kept.size() < kMaxKeptKeys && std::getline(in, line)) {
     const std::size_t blank = line.find(' ');
-    const std::string digits = line.substr(0, blank);
-    std::int64_t seconds = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
     // A line that is not one is no kept time (and is dropped at the next write).
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || seconds < 0) continue;
-    kept.push_back({seconds, blank == std::string::npos ? std::string() : line.substr(blank + 1)});
+    const std::optional<std::int64_t> seconds = parseDecimal(std::string_view(line).substr(0, blank));
+    if (!seconds) continue;
+    kept.push_back({*seconds, blank == std::string::npos ? std::string() : line.substr(blank + 1)});
   }
   return kept;
 }

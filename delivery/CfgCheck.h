@@ -13,13 +13,6 @@
 #include "InstallLayout.h"
 #include "PackageTransfer.h"
 
-// The folder below the install folder that holds the downloaded package.
-inline constexpr char kPackageFolder[] = "./" KVR_DATA_FOLDER "/";
-// The newest signed configuration's timestamp the launcher has accepted from each signing
-// key, kept so that an older signed document (a rollback) is refused.
-inline constexpr char kConfigTimestampName[] = "PCDownloadCfg.timestamp";
-inline constexpr char kConfigTimestampFile[] = "./" KVR_DATA_FOLDER "/PCDownloadCfg.timestamp";
-
 struct DownloadConfig {
   std::string m_strPath;             // "path": the folder that holds the game executable
   std::string m_strGamePath;         // "gamePath": the package archive's address
@@ -60,7 +53,7 @@ inline constexpr size_t kConfigMaxBytes = 256 * 1024;
 // then kept there (a file that cannot be written is logged, and the document is taken).
 struct ConfigTrust {
   std::string publicKey;  // as `minisign -G` prints it; empty: the document is not signed
-  std::string timestampFile = kConfigTimestampFile;
+  std::string timestampFile = dataFolderPath(kConfigTimestampName);
   std::int64_t now = -1;  // seconds since 1970; -1: the system's clock
   // The authorities an https address is verified with: the profile's (empty: the
   // system's store, or what the handle was given before). Certificates are always verified.

@@ -6,57 +6,28 @@
 #include <optional>
 #include <vector>
 
+#include "Base64.h"
+#include "TextHelpers.h"
+
 namespace {
 
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 
-int base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 // Standard Base64 with its padding, decoding to exactly `size` bytes; anything else
-// (another length, a stray character, padding inside, bits left over) is refused.
+// (another length, a stray character, padding inside, bits left over) is refused: the
+// text must be the one encoding of its bytes, so there is one text per key or signature.
 std::optional<std::vector<unsigned char>> decodeBase64(std::string_view text, std::size_t size) {
-  if (text.size() != (size + 2) / 3 * 4) return std::nullopt;
-  const std::size_t padding = size % 3 == 0 ? 0 : 3 - size % 3;
-  std::vector<unsigned char> bytes;
-  bytes.reserve(size + 2);
-  for (std::size_t at = 0; at < text.size(); at += 4) {
-    std::uint32_t group = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-      const bool padded = at + 4 == text.size() && i >= 4 - padding;
-      const int value = padded ? (text[at + i] == '=' ? 0 : -1) : base64Value(text[at + i]);
-      if (value < 0) return std::nullopt;
-      group = group << 6 | static_cast<std::uint32_t>(value);
-    }
-    bytes.push_back(static_cast<unsigned char>(group >> 16));
-    bytes.push_back(static_cast<unsigned char>(group >> 8));
-    bytes.push_back(static_cast<unsigned char>(group));
-  }
-  // Bits beyond the last byte must be zero: one text per key or signature.
-  for (std::size_t i = size; i < bytes.size(); ++i)
-    if (bytes[i] != 0) return std::nullopt;
-  bytes.resize(size);
-  return bytes;
+  const std::optional<std::string> bytes = Base64Decode(text);
+  if (!bytes || bytes->size() != size || Base64Encode(*bytes) != text) return std::nullopt;
+  return std::vector<unsigned char>(bytes->begin(), bytes->end());
 }
 
 // The text cut into lines at LF; a CR before the LF belongs to the line break.
 std::vector<std::string_view> lines(std::string_view text) {
-  std::vector<std::string_view> result;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view line = text.substr(start, end - start);
+  std::vector<std::string_view> result = splitLines(text);
+  for (std::string_view& line : result)
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    result.push_back(line);
-    start = end + 1;
-  }
   return result;
 }
 
@@ -67,11 +38,9 @@ void copyInto(std::array<unsigned char, N>& target, const unsigned char* source)
 
 // A decimal count of seconds: digits only, few enough to fit.
 bool readSeconds(std::string_view digits, std::int64_t& seconds) {
-  if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string_view::npos)
-    return false;
-  seconds = 0;
-  for (char c : digits) seconds = seconds * 10 + (c - '0');
-  return true;
+  const std::optional<std::int64_t> value = parseDecimal(digits);
+  if (value) seconds = *value;
+  return value.has_value();
 }
 
 bool verifyEd25519(const unsigned char* signature, const unsigned char* message, std::size_t size,
@@ -207,12 +176,8 @@ bool readTrustedTimes(std::string_view comment, TrustedTimes& times, std::string
 }
 
 std::string keyIdText(const SignerKeyId& keyId) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
   // minisign prints the eight bytes as a little-endian number.
-  for (auto byte = keyId.rbegin(); byte != keyId.rend(); ++byte) {
-    text += kDigits[*byte >> 4];
-    text += kDigits[*byte & 15];
-  }
-  return text;
+  SignerKeyId reversed;
+  std::reverse_copy(keyId.begin(), keyId.end(), reversed.begin());
+  return hexText(reversed.data(), reversed.size(), HexLetters::Upper);
 }

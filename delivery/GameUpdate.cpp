@@ -11,13 +11,14 @@
 #include "Logger.h"
 #include "PackageRecord.h"
 #include "TextConvert.h"
+#include "TextHelpers.h"
 #include "Utf8.h"
 
 namespace {
 
 constexpr std::string_view kHeader = "kvr update journal 1";
 
-std::string journalPath() { return std::string("./" KVR_DATA_FOLDER "/") + kUpdateJournalFile; }
+std::string journalPath() { return dataFolderPath(kUpdateJournalName); }
 
 // The game folder without trailing separators; a folder that names no folder of its
 // own ("", ".", "..") has its staged versions in the launcher's folder.
@@ -26,18 +27,11 @@ std::string besideGameFolder(const std::string& gameFolder, const char* suffix) 
   while (!base.empty() && (base.back() == '/' || base.back() == '\\')) base.pop_back();
   const std::size_t slash = base.find_last_of("/\\");
   const std::string last = base.substr(slash == std::string::npos ? 0 : slash + 1);
-  if (last.empty() || last == "." || last == "..") base = "./" KVR_DATA_FOLDER "/game";
+  if (last.empty() || last == "." || last == "..") base = dataFolderPath(kDefaultGameFolderName);
   return base + suffix;
 }
 
 bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
-
-std::string folded(const std::string& path) {
-  std::string key = path;
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
-}
 
 // The folders above `file` (a full path), made when missing.
 bool makeParent(const std::wstring& file) {
@@ -180,10 +174,10 @@ bool writeUpdateJournal(const UpdateJournal& journal) {
 
 std::vector<std::string> filesDropped(const InstallRecord& old, const InstallRecord& next) {
   std::unordered_set<std::string> kept;
-  for (const InstalledFile& file : next.files) kept.insert(folded(file.path));
+  for (const InstalledFile& file : next.files) kept.insert(asciiLower(file.path));
   std::vector<std::string> dropped;
   for (const InstalledFile& file : old.files)
-    if (kept.count(folded(file.path)) == 0) dropped.push_back(file.path);
+    if (kept.count(asciiLower(file.path)) == 0) dropped.push_back(file.path);
   return dropped;
 }
 

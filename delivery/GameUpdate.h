@@ -20,11 +20,8 @@ struct UpdateJournal {
   InstallRecord next;                // the new version, recorded once applied
 };
 
-// "./kvr/update.journal"; the folders beside the game folder: the staged version and
-// the files it replaced until the apply is done.
-inline constexpr char kUpdateJournalFile[] = "update.journal";
-inline constexpr char kStagingSuffix[] = ".staging";
-inline constexpr char kReplacedSuffix[] = ".replaced";
+// The folders beside the game folder: the staged version and the files it replaced
+// until the apply is done (the journal is "./kvr/update.journal").
 std::string stagingFolder(const std::string& gameFolder);
 std::string replacedFolder(const std::string& gameFolder);
 

@@ -12,6 +12,7 @@
 #include "InstallLayout.h"
 #include "ItemPath.h"
 #include "TextConvert.h"
+#include "TextHelpers.h"
 #include "Sha256.h"
 #include "Utf8.h"
 
@@ -32,10 +33,10 @@ std::vector<std::string_view> fields(std::string_view line) {
   }
 }
 
-template <typename Number>
-bool readNumber(std::string_view text, Number& value, int base = 10) {
-  if (text.empty()) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+// Eight hexadecimal digits.
+bool readCrc(std::string_view text, std::uint32_t& crc) {
+  if (text.size() != 8) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), crc, 16);
   return error == std::errc() && end == text.data() + text.size();
 }
 
@@ -58,7 +59,7 @@ bool isRecordablePath(std::string_view path) {
   return joined == wide;
 }
 
-std::string installRecordPath() { return std::string("./" KVR_DATA_FOLDER "/") + kInstallRecordFile; }
+std::string installRecordPath() { return dataFolderPath(kInstallRecordName); }
 
 std::string installRecordText(const InstallRecord& record) {
   std::ostringstream text;
@@ -76,37 +77,39 @@ std::string installRecordText(const InstallRecord& record) {
 std::optional<InstallRecord> parseInstallRecord(std::string_view text) {
   if (text.size() > kRecordMaxBytes || text.empty() || text.back() != '\n') return std::nullopt;
   InstallRecord record;
-  std::size_t lineNumber = 0;
-  for (std::size_t start = 0; start < text.size(); ++lineNumber) {
-    const std::size_t end = text.find('\n', start);
-    const std::string_view line = text.substr(start, end - start);
-    start = end + 1;
+  const std::vector<std::string_view> lines = splitLines(text);
+  if (lines.size() < 3) return std::nullopt;
+  for (std::size_t lineNumber = 0; lineNumber < lines.size(); ++lineNumber) {
+    const std::string_view line = lines[lineNumber];
     const std::vector<std::string_view> parts = fields(line);
+    // The package's and each file's size.
+    const std::optional<std::int64_t> size =
+        lineNumber >= 2 && parts.size() == 4 ? parseDecimal(parts[1]) : std::nullopt;
     if (lineNumber == 0) {
       if (line != kHeader) return std::nullopt;
     } else if (lineNumber == 1) {
       if (parts.size() != 2 || parts[0] != "version" || hasControlCharacter(parts[1])) return std::nullopt;
       record.version = parts[1];
     } else if (lineNumber == 2) {
-      if (parts.size() != 4 || parts[0] != "package" || !readNumber(parts[1], record.packageSize) ||
-          record.packageSize < 0 || !isHexDigest(parts[2]) || parts[3].empty() || hasControlCharacter(parts[3]))
+      if (parts.size() != 4 || parts[0] != "package" || !size || !isHexDigest(parts[2]) || parts[3].empty() ||
+          hasControlCharacter(parts[3]))
         return std::nullopt;
+      record.packageSize = *size;
       record.packageSha256 = parts[2];
       record.package = parts[3];
     } else {
       InstalledFile file;
-      if (parts.size() != 4 || parts[0] != "file" || !readNumber(parts[1], file.size) || !isRecordablePath(parts[3]))
-        return std::nullopt;
+      if (parts.size() != 4 || parts[0] != "file" || !size || !isRecordablePath(parts[3])) return std::nullopt;
+      file.size = static_cast<std::uint64_t>(*size);
       if (parts[2] != "-") {
         std::uint32_t crc = 0;
-        if (parts[2].size() != 8 || !readNumber(parts[2], crc, 16)) return std::nullopt;
+        if (!readCrc(parts[2], crc)) return std::nullopt;
         file.crc = crc;
       }
       file.path = parts[3];
       record.files.push_back(std::move(file));
     }
   }
-  if (lineNumber < 3) return std::nullopt;
   return record;
 }
 

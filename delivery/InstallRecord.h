@@ -24,7 +24,6 @@ struct InstallRecord {
 };
 
 // The record's file: "./kvr/install.record", written aside under ".part" and renamed.
-inline constexpr char kInstallRecordFile[] = "install.record";
 std::string installRecordPath();
 
 // True when `path` is one the extraction could have written and a record may hold:

@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "CfgCheck.h"
 #include "FileSystem.h"
 #include "InstallLayout.h"
-#include "GameUpdate.h"
-#include "InstallRecord.h"
-#include "PackageRecord.h"
 
 namespace {
 
@@ -34,19 +30,14 @@ bool endsInName(const std::string& name, const std::string& suffix) {
 }  // namespace
 
 bool isLauncherFileName(const std::string& name, const std::string& gamePath) {
-  const std::string codecPath = kCodecLibraryFile;
-  const std::string library = codecPath.substr(codecPath.find_last_of("/\\") + 1);
-  // "logs" is the logger's folder ("./kvr/logs/"). The install record, the update journal
-  // and the newest accepted configuration timestamp, each also in writing.
-  for (const std::string& kept : {library, std::string(KVR_LOG_FOLDER), std::string(kInstallRecordFile),
-                                  std::string(kUpdateJournalFile), std::string(kConfigTimestampName)})
-    if (sameFileName(name, kept) || sameFileName(name, kept + kWritingSuffix)) return true;
-  // The folders beside the game folder that an update stages in ("game.staging").
-  if (endsInName(name, kStagingSuffix) || endsInName(name, kReplacedSuffix)) return true;
-  // A package's resume record beside it ("kvr.7z.resume") and the record's copy in
-  // writing: a package stored there would be taken for, or replaced by, another's record.
-  const std::string record = kPackageRecordSuffix;
-  if (endsInName(name, record) || endsInName(name, record + kPackageRecordAsideSuffix)) return true;
+  // A package stored under a kept name would be taken for, or replaced by, the
+  // launcher's own file: the codec library would even be loaded into the launcher.
+  for (const KeptName& kept : keptDataFolderNames()) {
+    const auto matches = [&](const std::string& text) {
+      return kept.ending ? endsInName(name, text) : sameFileName(name, text);
+    };
+    if (matches(kept.text) || (!kept.aside.empty() && matches(kept.text + std::string(kept.aside)))) return true;
+  }
   // A package file in place of the game folder would keep the game from ever being
   // extracted, also after the configuration is mended.
   const bool relative =

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "FileSystem.h"
+#include "InstallLayout.h"
 #include "ResponseHead.h"
 
 namespace {

@@ -12,11 +12,8 @@ struct PackageRecord {
   bool complete = false;   // every byte is in the file (and passed the checks given)
 };
 
-// What the record's name adds to the package's, and the record's copy in writing to
-// the record's.
-inline constexpr char kPackageRecordSuffix[] = ".resume";
-inline constexpr char kPackageRecordAsideSuffix[] = ".tmp";
-
+// The record is the package's name + ".resume", written aside under ".resume.tmp"
+// (the install layout names both).
 // The record as its file holds it, and back: false (and `record` untouched) when `text`
 // is no record, or one whose validator could not be sent back as it is.
 std::string packageRecordText(const PackageRecord& record);

@@ -12,6 +12,7 @@
 #include "DownloadEngine.h"
 #include "ExtractPackage.h"
 #include "ExtractFiles.h"
+#include "InstallLayout.h"
 #include "ItemPath.h"
 #include "LauncherFiles.h"
 #include "Logger.h"
@@ -65,13 +66,13 @@ class PackageWork {
   // libcurl's result; CURLE_OK also when no transfer was needed.
   CURLcode bringPackage() {
     const std::string& package = m_config.m_strPackageName;
-    const bool inPackageFolder = package.rfind(kPackageFolder, 0) == 0;
-    if (!inPackageFolder || !isPlainFileName(package.substr(sizeof kPackageFolder - 1))) {
+    const bool inDataFolder = package.rfind(kDataFolder, 0) == 0;
+    if (!inDataFolder || !isPlainFileName(package.substr(sizeof kDataFolder - 1))) {
       // The name comes from the network: it must not place the file outside ./kvr/.
       logLine(LOG_INFO, "download refused, packageName is not a plain file name:", package);
       return CURLE_FAILED_INIT;
     }
-    if (isLauncherFileName(package.substr(sizeof kPackageFolder - 1), m_config.m_strPath)) {
+    if (isLauncherFileName(package.substr(sizeof kDataFolder - 1), m_config.m_strPath)) {
       // Written over the codec library, the package would be loaded into the launcher.
       logLine(LOG_INFO, "download refused, packageName names a file the launcher keeps:", package);
       return CURLE_FAILED_INIT;
@@ -176,7 +177,7 @@ class PackageWork {
       m_noSpace = true;
       return false;
     }
-    if (onOneVolume(target, FromAnsi(kPackageFolder))) keepFree = game;
+    if (onOneVolume(target, FromAnsi(kDataFolder))) keepFree = game;
     return true;
   }
 

@@ -1,16 +1,15 @@
 #include "ResponseHead.h"
 
 #include "ControlCharacters.h"
+#include "TextHelpers.h"
 
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The value of header `name` when `line` is that header, trimmed; else false.
 bool headerValue(std::string_view line, std::string_view name, std::string& value) {
   if (line.size() <= name.size() || line[name.size()] != ':') return false;
   for (std::size_t i = 0; i < name.size(); ++i)
-    if (lowerAscii(line[i]) != name[i]) return false;
+    if (asciiLower(line[i]) != name[i]) return false;
   std::string_view rest = line.substr(name.size() + 1);
   while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
   while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n' || rest.back() == ' ' || rest.back() == '\t'))
@@ -20,15 +19,7 @@ bool headerValue(std::string_view line, std::string_view name, std::string& valu
 }
 
 // A decimal number that fills `text`; -1 otherwise.
-std::int64_t decimal(std::string_view text) {
-  if (text.empty() || text.size() > 18) return -1;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
+std::int64_t decimal(std::string_view text) { return parseDecimal(text).value_or(-1); }
 
 }  // namespace
 

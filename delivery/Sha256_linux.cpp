@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "TextHelpers.h"
+
 struct Sha256::State {
   EVP_MD_CTX* context = nullptr;
   bool started = false;
@@ -28,13 +30,7 @@ std::string Sha256::hexDigest() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   std::string hex;
-  if (m_state->started && EVP_DigestFinal_ex(m_state->context, digest, &length) == 1) {
-    static const char kDigits[] = "0123456789abcdef";
-    for (unsigned int i = 0; i < length; ++i) {
-      hex += kDigits[digest[i] >> 4];
-      hex += kDigits[digest[i] & 15];
-    }
-  }
+  if (m_state->started && EVP_DigestFinal_ex(m_state->context, digest, &length) == 1) hex = hexText(digest, length);
   reset();
   return hex;
 }

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "TextHelpers.h"
+
 struct Sha256::State {
   BCRYPT_ALG_HANDLE algorithm = nullptr;
   BCRYPT_HASH_HANDLE hash = nullptr;
@@ -66,13 +68,8 @@ std::string Sha256::hexDigest() {
   std::string hex;
   std::vector<unsigned char> digest(m_state->digestLength);
   if (m_state->started &&
-      succeeded(BCryptFinishHash(m_state->hash, digest.data(), static_cast<ULONG>(digest.size()), 0))) {
-    static const char kDigits[] = "0123456789abcdef";
-    for (const unsigned char byte : digest) {
-      hex += kDigits[byte >> 4];
-      hex += kDigits[byte & 15];
-    }
-  }
+      succeeded(BCryptFinishHash(m_state->hash, digest.data(), static_cast<ULONG>(digest.size()), 0)))
+    hex = hexText(digest.data(), digest.size());
   reset();
   return hex;
 }

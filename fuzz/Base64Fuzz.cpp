@@ -1,7 +1,7 @@
 // Decoding an encoding gives the bytes back (an empty text decodes to nothing, by
 // design); whatever decodes, encodes to a text that decodes to the same bytes.
 #include "FuzzInput.h"
-#include "ui/Base64.h"
+#include "Base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes = inputText(data, size);

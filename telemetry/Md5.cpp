@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "TextHelpers.h"
+
 namespace {
 
 constexpr uint32_t kSines[64] = {
@@ -97,15 +99,8 @@ std::string Md5::hexDigest() {
   for (int i = 0; i < 8; ++i) length[i] = static_cast<uint8_t>(bitCount >> (8 * i));
   update(length, sizeof length);
 
-  static const char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(32);
-  for (uint32_t word : m_state)
-    for (int i = 0; i < 4; ++i) {
-      const unsigned byte = (word >> (8 * i)) & 0xff;
-      text += kHex[byte >> 4];
-      text += kHex[byte & 0xf];
-    }
+  uint8_t digest[16];
+  for (int i = 0; i < 16; ++i) digest[i] = static_cast<uint8_t>(m_state[i / 4] >> (8 * (i % 4)));
   reset();
-  return text;
+  return hexText(digest, sizeof digest);
 }

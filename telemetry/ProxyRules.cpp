@@ -2,13 +2,9 @@
 
 #include <vector>
 
-namespace {
+#include "TextHelpers.h"
 
-std::string lowered(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
+namespace {
 
 std::vector<std::string> entries(const std::string& list, const char* separators) {
   std::vector<std::string> found;
@@ -47,7 +43,7 @@ bool globMatch(const std::string& pattern, const std::string& text) {
 
 std::string urlScheme(const std::string& url) {
   const std::size_t end = url.find("://");
-  return end == std::string::npos ? std::string() : lowered(url.substr(0, end));
+  return end == std::string::npos ? std::string() : asciiLower(url.substr(0, end));
 }
 
 std::string urlHost(const std::string& url) {
@@ -59,9 +55,9 @@ std::string urlHost(const std::string& url) {
   if (at != std::string::npos) authority.erase(0, at + 1);
   if (!authority.empty() && authority.front() == '[') {
     const std::size_t close = authority.find(']');
-    return lowered(authority.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    return asciiLower(authority.substr(1, close == std::string::npos ? std::string::npos : close - 1));
   }
-  return lowered(authority.substr(0, authority.find(':')));
+  return asciiLower(authority.substr(0, authority.find(':')));
 }
 
 std::string proxyFromList(const std::string& list, const std::string& url) {
@@ -73,7 +69,7 @@ std::string proxyFromList(const std::string& list, const std::string& url) {
       if (all.empty()) all = entry;
       continue;
     }
-    const std::string key = lowered(entry.substr(0, equals));
+    const std::string key = asciiLower(entry.substr(0, equals));
     const std::string value = entry.substr(equals + 1);
     if (value.empty()) continue;
     if (key == scheme && own.empty()) own = value;
@@ -87,7 +83,7 @@ std::string proxyFromList(const std::string& list, const std::string& url) {
 bool bypassesProxy(const std::string& bypass, const std::string& url) {
   const std::string host = urlHost(url);
   if (host.empty()) return false;
-  for (std::string entry : entries(lowered(bypass), ";, \t\r\n")) {
+  for (std::string entry : entries(asciiLower(bypass), ";, \t\r\n")) {
     if (entry == "<local>") {
       if (host.find_first_of(".:") == std::string::npos) return true;
       continue;

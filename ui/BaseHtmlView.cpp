@@ -8,6 +8,7 @@
 #include "Resources.h"
 #include "StringTable.h"
 #include "TextConvert.h"
+#include "TextHelpers.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ constexpr CHtmlView::DispatchEntry kDispatchMap[] = {{L"AppLogin", &callAppLogin
 bool IsWebUrl(const std::wstring& url) {
   const size_t colon = url.find(L':');
   if (colon == std::wstring::npos) return false;
-  std::wstring scheme = url.substr(0, colon);
-  for (wchar_t& c : scheme) c = static_cast<wchar_t>(std::towlower(c));
+  const std::wstring scheme = asciiLower(std::wstring_view(url).substr(0, colon));
   return scheme == L"http" || scheme == L"https";
 }
 

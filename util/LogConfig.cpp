@@ -5,14 +5,9 @@
 #include <cstdlib>
 
 #include "Console.h"
+#include "TextHelpers.h"
 
 namespace {
-
-std::string lowerCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 bool parseBool(const std::string& lowered) { return lowered != "false" && lowered != "0"; }
 
@@ -44,7 +39,7 @@ void parseConfigLine(std::string_view line, int lineNumber, std::string& current
 
   if (key[0] == '[') {
     std::string name = trimConfigText(key, "[]");
-    if (lowerCase(name) == "main") name = "Main";
+    if (asciiLower(name) == "main") name = "Main";
     current = name;
     if (sections.count(name) == 0) {
       LoggerSection section;
@@ -64,7 +59,7 @@ void parseConfigLine(std::string_view line, int lineNumber, std::string& current
     return;
   }
   LoggerSection& section = found->second;
-  key = lowerCase(key);
+  key = asciiLower(key);
   if (key == "path") {
     section.path = value;
     return;
@@ -73,7 +68,7 @@ void parseConfigLine(std::string_view line, int lineNumber, std::string& current
     section.name = value;
     return;
   }
-  const std::string word = lowerCase(value);
+  const std::string word = asciiLower(value);
   if (key == "level")
     section.level = parseLevel(word, section.level);
   else if (key == "display")
@@ -108,16 +103,9 @@ ConfigSections parseConfigText(std::string_view text) {
   ConfigSections sections;
   if (text.empty()) return sections;
   std::string current;
-  int lineNumber = 1;
-  size_t begin = 0;
-  while (true) {
-    const size_t end = text.find_first_of("\r\n", begin);
-    parseConfigLine(text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin),
-                    lineNumber, current, sections);
-    if (end == std::string_view::npos) break;
-    begin = end + 1;
-    ++lineNumber;
-  }
+  // Each CR and each LF ends a line, so CR LF counts as two.
+  int lineNumber = 0;
+  for (const std::string_view line : splitLines(text, "\r\n")) parseConfigLine(line, ++lineNumber, current, sections);
   return sections;
 }
 

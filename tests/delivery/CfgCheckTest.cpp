@@ -11,6 +11,7 @@
 #include "ConfigSignature.h"
 #include "DownloadEngine.h"
 #include "FixtureServers.h"
+#include "InstallLayout.h"
 #include "LogLines.h"
 #include "Logger.h"
 #include "TestFolder.h"
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kConfigPath[] = "/package/velmora/PCDownloadCfg.json";
+const std::string kConfigTimestampFile = dataFolderPath(kConfigTimestampName);
 
 // The start-up limits with short retry pauses, so that a failure retried costs no seconds.
 const ConfigFetchLimits kQuickRetries = [] {
