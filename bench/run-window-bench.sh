@@ -27,7 +27,7 @@ case "$target" in
   win32)
     arch=$(bash "$root/scripts/windows-tests-mode.sh" arch)
     mode=$(bash "$root/scripts/windows-tests-mode.sh" describe)
-    mode="win32 code as ${mode#Windows tests: }"
+    mode="the Windows code as ${mode#Windows tests: }"
     if [ "$arch" = i686 ]; then preset=win32; else preset=win64; fi
     build=$root/build/$preset
     exe=.exe ;;
@@ -82,6 +82,14 @@ else
   DISPLAY=$(cat "$state/wineprefix.display")
   export DISPLAY
   setsid "${wine[@]}" start.exe /min notepad.exe >/dev/null 2>&1 &
+  for _ in $(seq 300); do
+    ! xwininfo -name "Untitled - Notepad" >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  if ! xwininfo -name "Untitled - Notepad" >/dev/null 2>&1; then
+    echo "run-window-bench: Notepad, kept open under Wine between runs, did not show within 30 s" >&2
+    exit 1
+  fi
   launcher=("${wine[@]}" "$build/app/kvr_velmora.exe")
   minimal=("${wine[@]}" "$build/bench/window/minimal_window.exe" "Z:$picture")
 fi
@@ -105,8 +113,6 @@ measure() {  # NAME TITLE COMMAND... -> "ms rss_kib"
   fi
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-
 measure launcher Kavran "${launcher[@]}" >/dev/null  # warm-up: install folder, caches
 measure minimal Minimal "${minimal[@]}" >/dev/null
 : > "$state/launcher.txt"
@@ -120,12 +126,14 @@ for round in $(seq 1 "$rounds"); do
     measure minimal Minimal "${minimal[@]}" >> "$state/minimal.txt"
   fi
 done
+median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+range() { sort -n | awk 'NR == 1 {low = $1} {high = $1} END {print low "-" high}'; }
 ours=$(cut -d' ' -f1 "$state/launcher.txt" | median)
 peer=$(cut -d' ' -f1 "$state/minimal.txt" | median)
 rss=$(cut -d' ' -f2 "$state/launcher.txt" | median)
 peer_rss=$(cut -d' ' -f2 "$state/minimal.txt" | median)
-echo "$mode, $rounds rounds, start to first painted window (median):"
-echo "  launcher ${ours} ms (resident ${rss} KiB with the window up)"
-echo "  minimal  ${peer} ms (resident ${peer_rss} KiB)"
+echo "$mode, $rounds rounds, start to first painted window (median, min-max):"
+echo "  launcher ${ours} ms, $(cut -d' ' -f1 "$state/launcher.txt" | range) (resident ${rss} KiB with the window up)"
+echo "  minimal  ${peer} ms, $(cut -d' ' -f1 "$state/minimal.txt" | range) (resident ${peer_rss} KiB)"
 awk -v a="$ours" -v b="$peer" 'BEGIN {printf "  ratio launcher/minimal %.2f\n", a / b}'
 echo "  load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
