@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "DeviceInfo.h"
+#include "InstallLayout.h"
 #include "Logger.h"
 #include "Md5.h"
 #include "Resources.h"
@@ -50,8 +51,9 @@ struct DownloadEngine::Job {
   std::optional<Clock::time_point> sentAt;  // its exchange began: picked, or released when held
   bool done = false;
   CURLcode result = CURLE_OK;
-  long status = 0;     // the collector's answer, 0 when none came
-  std::string detail;  // libcurl's account of a failed exchange
+  long status = 0;      // the collector's answer, 0 when none came
+  long retryAfter = 0;  // the seconds its Retry-After asked for, 0 when none
+  std::string detail;   // libcurl's account of a failed exchange
 };
 
 // The reporter's view of a report opened ahead of time while its transfer runs.
@@ -72,11 +74,26 @@ std::string eventBody(const std::string& type, const std::string& osName, const 
          "&app_ver=1.0.0&network=wifi&platform_tag=flash_launch&sign=" + md5.hexDigest();
 }
 
+std::chrono::milliseconds spoolBackOff(long status, long retryAfterSeconds, int failures, double jitter) {
+  using std::chrono::milliseconds;
+  const milliseconds cap = kSpoolBackOffCap;
+  if ((status == 429 || status == 503) && retryAfterSeconds > 0)
+    return std::min<milliseconds>(std::chrono::seconds(retryAfterSeconds), cap);
+  milliseconds wait(1000);
+  for (int i = 1; i < failures && wait < cap; ++i) wait *= 2;
+  wait = std::min(wait, cap);
+  return wait - milliseconds(static_cast<long long>(static_cast<double>(wait.count()) * jitter / 2));
+}
+
 DownloadEngine& DownloadEngine::instance() {
   // Never destroyed: the package worker, which the process does not wait for, may still
   // report while it ends, and the end does not wait for its reports ("close launch" has
   // been waited for by then).
-  static DownloadEngine* const engine = new DownloadEngine(ToAnsi(LoadResourceText(IDS_REPORT_URL)), KVR_CA_BUNDLE);
+  static DownloadEngine* const engine = [] {
+    auto* made = new DownloadEngine(ToAnsi(LoadResourceText(IDS_REPORT_URL)), KVR_CA_BUNDLE);
+    made->spool = std::make_unique<ReportSpool>(dataFolderPath(kReportSpoolName), dataFolderPath(kReportSpoolLockName));
+    return made;
+  }();
   return *engine;
 }
 
@@ -155,6 +172,8 @@ void DownloadEngine::waitUntilDoneOrTroubled(const std::shared_ptr<Job>& job) {
       troubledFrom = call;
     else if (!m_queue.empty() && m_queue.front()->sentAt)
       troubledFrom = *m_queue.front()->sentAt + shortBound;
+    else if (m_keptSentAt)
+      troubledFrom = *m_keptSentAt + shortBound;
     if (!troubledFrom) {
       m_changed.wait(lock);
       continue;
@@ -195,6 +214,18 @@ void DownloadEngine::runReporter() {
   CURL* handle = curl_easy_init();
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
+    // Kept reports go while none of the run's is queued, one at a time, so a report of
+    // the run waits for one exchange at most; none once the process ends.
+    if (m_queue.empty() && !m_stopping && m_keptDue && handle) {
+      if (Clock::now() < m_keptNotBefore) {
+        m_changed.wait_until(lock, m_keptNotBefore);
+        continue;
+      }
+      lock.unlock();
+      sendKept(handle);
+      lock.lock();
+      continue;
+    }
     m_changed.wait(lock, [&] { return !m_queue.empty() || m_stopping; });
     if (m_queue.empty()) break;
     const std::shared_ptr<Job> job = m_queue.front();
@@ -206,14 +237,10 @@ void DownloadEngine::runReporter() {
     const CURLcode result = handle ? send(handle, *job) : CURLE_FAILED_INIT;
     lock.lock();
     // A report dropped before it was made was never meant to reach the collector.
-    if (job->hold != HoldState::Dropped && !job->type.empty() && !m_failureLogged) {
-      const std::string reason = failureReason(result, job->status, job->detail);
-      if (!reason.empty()) {
-        m_failureLogged = true;
-        lock.unlock();
-        logLine(LOG_INFO, "report err:", job->type, ": ", reason);
-        lock.lock();
-      }
+    if (job->hold != HoldState::Dropped && !job->type.empty()) {
+      lock.unlock();
+      settleReport(*job, result);
+      lock.lock();
     }
     m_queue.pop_front();
     job->result = result;
@@ -222,6 +249,68 @@ void DownloadEngine::runReporter() {
   }
   lock.unlock();
   if (handle) curl_easy_cleanup(handle);
+}
+
+void DownloadEngine::settleReport(const Job& job, CURLcode result) {
+  const std::string reason = failureReason(result, job.status, job.detail);
+  if (reason.empty()) {
+    // The collector takes reports again: the kept ones may follow at once.
+    if (!m_keptDue) m_droppedTold = false;
+    m_keptDue = spool != nullptr;
+    m_keptFailures = 0;
+    m_keptNotBefore = Clock::now();
+    return;
+  }
+  if (!m_failureLogged) {
+    m_failureLogged = true;
+    logLine(LOG_INFO, "report err:", job.type, ": ", reason);
+  }
+  // Kept before the run moves on: a report the process ends behind is not lost.
+  if (spool) spool->append(job.body);
+  backOff(job.status, job.retryAfter);
+}
+
+void DownloadEngine::sendKept(CURL* handle) {
+  // Another launcher sending them now would send the same ones: this one waits its turn.
+  const std::unique_ptr<SpoolLock> sending = spool->claimSending();
+  if (!sending) {
+    backOff(0, 0);
+    return;
+  }
+  if (!m_droppedTold) {
+    m_droppedTold = true;
+    if (const long dropped = spool->takeDropped()) logLine(LOG_INFO, "report spool full, dropped:", dropped);
+  }
+  const std::vector<std::string> kept = spool->kept();
+  if (kept.empty()) {
+    m_keptDue = false;
+    return;
+  }
+  Job job;
+  job.url = reportUrl;
+  job.body = kept.front();
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_keptSentAt = Clock::now();
+  }
+  m_changed.notify_all();
+  const CURLcode result = exchange(handle, job, nullptr);
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_keptSentAt.reset();
+  }
+  if (failureReason(result, job.status, job.detail).empty()) {
+    spool->remove(job.body);
+    m_keptFailures = 0;
+  } else {
+    backOff(job.status, job.retryAfter);
+  }
+}
+
+void DownloadEngine::backOff(long status, long retryAfterSeconds) {
+  ++m_keptFailures;
+  const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(m_jitter);
+  m_keptNotBefore = Clock::now() + spoolBackOff(status, retryAfterSeconds, m_keptFailures, jitter);
 }
 
 CURLcode DownloadEngine::send(CURL* handle, Job& job) {
@@ -283,6 +372,10 @@ CURLcode DownloadEngine::exchange(CURL* handle, Job& job, Hold* hold) {
   if (hold && hold->timedOut) result = CURLE_OPERATION_TIMEDOUT;
   job.status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &job.status);
+  curl_off_t retryAfter = 0;
+  job.retryAfter = curl_easy_getinfo(handle, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK
+                       ? static_cast<long>(std::min<curl_off_t>(retryAfter, kSpoolBackOffCap.count()))
+                       : 0;
   // A time-out our progress callback called reads "Callback aborted" in libcurl's
   // buffer: that one is named by its code.
   job.detail = result == performed && error[0] != '\0' ? error : curl_easy_strerror(result);

@@ -11,8 +11,12 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
+
+#include "ReportSpool.h"
 
 // The signing key that event signatures are made with.
 inline constexpr char kSigningKey[] = "Qw7rTz2LmN4pXs9VbK3dHf6JcY8gUa1E";
@@ -33,6 +37,15 @@ inline constexpr ReportLimits kReportLimits{};
 // facts and the signature, the lower-case hexadecimal MD5 of `udid` followed by the key.
 std::string eventBody(const std::string& type, const std::string& osName, const std::string& macAddress,
                       const std::string& udid);
+
+// The longest kept reports wait before the next is tried, whatever the collector asks.
+inline constexpr std::chrono::seconds kSpoolBackOffCap{300};
+
+// How long kept reports wait after the collector did not take one: the collector's
+// Retry-After with a 429 or 503 (`retryAfterSeconds`, 0 when it gave none), else 1 s
+// doubled with each failure of the run (`failures`, 1 for the first); both within the
+// cap. Only the doubled wait is jittered: `jitter` in [0, 1) takes up to half off it.
+std::chrono::milliseconds spoolBackOff(long status, long retryAfterSeconds, int failures, double jitter);
 
 class DownloadEngine {
  public:
@@ -55,7 +68,9 @@ class DownloadEngine {
 
   // Queues one event after those before it and returns at once. The first report of the
   // engine that the collector does not take (refused TLS, a time-out, a status other than
-  // 2xx) is logged, "report err:" with its type and why; later failures are not.
+  // 2xx) is logged, "report err:" with its type and why; later failures are not. Each
+  // report not taken is kept in `spool`, when there is one, and sent again once a report
+  // of the run has been taken, in its order, while no report of the run is queued.
   void reportLater(std::string type);
 
   // Sends one event after those queued before it and returns when its exchange has
@@ -75,6 +90,10 @@ class DownloadEngine {
   std::string reportUrl;
   std::string caBundle;
   ReportLimits limits = kReportLimits;  // tests shorten them before the first report
+  // Where reports the collector did not take wait for the next chance; none: they are
+  // lost. The engine of the process keeps them in the data folder; set before the first
+  // report.
+  std::unique_ptr<ReportSpool> spool;
 
  private:
   struct Job;
@@ -86,6 +105,11 @@ class DownloadEngine {
   void waitUntilDone(const std::shared_ptr<Job>& job);
   void waitUntilDoneOrTroubled(const std::shared_ptr<Job>& job);
   void runReporter();
+  // The reporter's part after a report of the run was made and its exchange ended.
+  void settleReport(const Job& job, CURLcode result);
+  // Sends the oldest kept report, if this process may now.
+  void sendKept(CURL* handle);
+  void backOff(long status, long retryAfterSeconds);
   CURLcode send(CURL* handle, Job& job);
   CURLcode exchange(CURL* handle, Job& job, Hold* hold);
   static int onConnected(void* hold, char*, char*, int, int);
@@ -101,10 +125,20 @@ class DownloadEngine {
   std::shared_ptr<Job> m_prepared;  // until its report is made or it is dropped
   bool m_stopping = false;
   std::thread m_reporter;  // started with the first job
+  // A kept report's exchange began then: a waited report behind it holds its caller
+  // within the short bound, as behind a report of the run.
+  std::optional<std::chrono::steady_clock::time_point> m_keptSentAt;
 
   // The reporter thread's own: device facts worked out once, and whether a failed
   // report has been logged (the first of the run is, with its reason).
   bool m_failureLogged = false;
+  // Kept reports are sent once a report of the run has been taken, not before
+  // `m_keptNotBefore`; the count of dropped ones is told when the sending begins.
+  bool m_keptDue = false;
+  bool m_droppedTold = false;
+  int m_keptFailures = 0;
+  std::chrono::steady_clock::time_point m_keptNotBefore;
+  std::minstd_rand m_jitter{std::random_device{}()};
   bool m_factsKnown = false;
   std::string m_osName;
   std::string m_macAddress;

@@ -15,6 +15,8 @@ std::vector<KeptName> keptDataFolderNames() {
       {kConfigTimestampName, false, kWritingSuffix},
       {kInstallRecordName, false, kWritingSuffix},
       {kUpdateJournalName, false, kWritingSuffix},
+      {kReportSpoolName, false, kWritingSuffix},
+      {kReportSpoolLockName, false, {}},
       {kStagingSuffix, true, {}},
       {kReplacedSuffix, true, {}},
       {kPackageRecordSuffix, true, kPackageRecordAsideSuffix},

@@ -27,6 +27,10 @@ inline constexpr char kDataFolder[] = "./" KVR_DATA_FOLDER "/";
 inline constexpr char kConfigTimestampName[] = "PCDownloadCfg.timestamp";
 inline constexpr char kInstallRecordName[] = "install.record";
 inline constexpr char kUpdateJournalName[] = "update.journal";
+// The reports the collector has not taken yet, and the lock by which the launchers
+// sharing them take turns.
+inline constexpr char kReportSpoolName[] = "reports.spool";
+inline constexpr char kReportSpoolLockName[] = "reports.spool.lock";
 // The game folder an update stages beside when the configured one names no folder of its own.
 inline constexpr char kDefaultGameFolderName[] = "game";
 // The folders beside the game folder: the staged version and the files it replaced
