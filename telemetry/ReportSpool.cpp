@@ -8,7 +8,8 @@
 
 // The file is lines: "R LENGTH BODY" a kept report, "A UDID" a report since taken,
 // "D COUNT" reports dropped. A record is appended by one write; one cut short by the
-// end of the process has no line end or the wrong length, and is passed over.
+// end of the process has the wrong length, or a udid that names no report, and is
+// passed over. The next record starts a line of its own.
 
 namespace {
 
@@ -58,11 +59,9 @@ ReportSpool::Content ReportSpool::read() const {
   content.endsWhole = text.empty() || text.back() == '\n';
   std::vector<std::string> records;
   std::set<std::string> taken;
-  const std::vector<std::string_view> lines = splitLines(text);
-  // A last line without its end was cut short.
-  const std::size_t whole = content.endsWhole ? lines.size() : lines.size() - 1;
-  for (std::size_t i = 0; i < whole; ++i) {
-    const std::string_view line = lines[i];
+  // A record cut short before its line end has the wrong length; one cut at its line
+  // end is whole.
+  for (const std::string_view line : splitLines(text)) {
     if (line.size() < 2 || line[1] != ' ') continue;
     const std::string_view rest = line.substr(2);
     if (line[0] == 'A') {
