@@ -31,6 +31,12 @@ TEST(LauncherFiles, NamesWhatTheLauncherKeepsInItsDataFolder) {
       {"PCDownloadCfg.timestamp.part", "./kvr/game", true},
       {"pcdownloadcfg.TIMESTAMP", "./kvr/game", foldsCase},
       {"PCDownloadCfg.timestamp.7z", "./kvr/game", false},
+      // The reports kept for the collector, the spool in writing, and its lock.
+      {"reports.spool", "./kvr/game", true},
+      {"reports.spool.part", "./kvr/game", true},
+      {"reports.spool.lock", "./kvr/game", true},
+      {"Reports.Spool", "./kvr/game", foldsCase},
+      {"reports.spool.7z", "./kvr/game", false},
       // A package's resume record and the record in writing.
       {"kvr.7z.resume", "./kvr/game", true},
       {"x.resume", "./kvr/game", true},
