@@ -269,4 +269,5 @@ TEST(DownloadEngineInstance, PostsToTheDeploymentEndpoint) {
   EXPECT_EQ(engine.reportUrl, KVR_REPORT_URL);
   EXPECT_EQ(engine.caBundle, KVR_CA_BUNDLE);
   EXPECT_NE(engine.sharedHandle, nullptr);
+  EXPECT_NE(engine.spool, nullptr);  // in the data folder
 }
