@@ -265,7 +265,7 @@ void DownloadEngine::settleReport(const Job& job, CURLcode result) {
     m_failureLogged = true;
     logLine(LOG_INFO, "report err:", job.type, ": ", reason);
   }
-  // Kept before the run moves on: a report the process ends behind is not lost.
+  // Kept before the reporter goes on: a process that ends soon after has it on disk.
   if (spool) spool->append(job.body);
   backOff(job.status, job.retryAfter);
 }
