@@ -19,5 +19,7 @@ class SpoolLock {
 
  private:
   std::intptr_t m_file = -1;  // a descriptor on Linux, a HANDLE on Windows
-  unsigned m_slot;
+  // Windows unlocks the byte by its offset before closing (a close alone releases it
+  // only in time); on Linux closing the descriptor releases it at once.
+  [[maybe_unused]] unsigned m_slot;
 };
